@@ -1,0 +1,37 @@
+#pragma once
+
+// The one table of command codes: every code the program sends, three ASCII digits each, with
+// nothing added. The controller's firmware includes this header too, so it stays plain C++14
+// with no library.
+
+enum class Command : unsigned char {
+    RedUp, RedDown, GreenUp, GreenDown, BlueUp, BlueDown,
+    Black, Red, Green, Blue, White, Fuchsia, Yellow, Aqua,
+    Sequence1, Sequence2, Sequence3, Sequence4, AudioRhythm, Reset
+};
+
+struct CommandCode
+{
+    Command command;
+    char digits[4]; // three digits and the terminating zero, which is never sent
+};
+
+static constexpr int kCommandCodeLength = 3;
+
+static constexpr CommandCode kCommandCodes[] = {
+    {Command::RedUp, "111"},     {Command::RedDown, "444"},     {Command::GreenUp, "222"},
+    {Command::GreenDown, "555"}, {Command::BlueUp, "333"},      {Command::BlueDown, "666"},
+    {Command::Black, "700"},     {Command::Red, "750"},         {Command::Green, "800"},
+    {Command::Blue, "850"},      {Command::White, "900"},       {Command::Fuchsia, "145"},
+    {Command::Yellow, "150"},    {Command::Aqua, "155"},        {Command::Sequence1, "130"},
+    {Command::Sequence2, "135"}, {Command::Sequence3, "140"},   {Command::Sequence4, "142"},
+    {Command::AudioRhythm, "888"}, {Command::Reset, "999"},
+};
+
+static constexpr int kCommandCount = sizeof(kCommandCodes) / sizeof(kCommandCodes[0]);
+
+// The code's three digits (the table is in the order of the enumeration).
+constexpr const char *commandDigits(Command command)
+{
+    return kCommandCodes[static_cast<int>(command)].digits;
+}

@@ -1,0 +1,256 @@
+#include "serial_device_posix.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace serial {
+
+namespace {
+
+[[noreturn]] void fail(Operation operation, int code)
+{
+    throw SerialError(operation, code);
+}
+
+// The termios constant of a speed, or B0 when the table has none.
+speed_t standardSpeed(int rate)
+{
+    switch (rate) {
+    case 110: return B110;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    default: return B0;
+    }
+}
+
+tcflag_t characterSize(TDataBits bits)
+{
+    switch (bits) {
+    case dbFive: return CS5;
+    case dbSix: return CS6;
+    case dbSeven: return CS7;
+    case dbEight: return CS8;
+    }
+    return CS8;
+}
+
+tcflag_t parityFlags(TParityBits parity)
+{
+    switch (parity) {
+    case prNone: return 0;
+    case prOdd: return PARENB | PARODD;
+    case prEven: return PARENB;
+    // Stick parity: CMSPAR with PARODD sends a 1 (mark), without it a 0 (space).
+    case prMark: return PARENB | CMSPAR | PARODD;
+    case prSpace: return PARENB | CMSPAR;
+    }
+    return 0;
+}
+
+// What termios cannot express is refused rather than dropped: Linux ties RTS handshaking and
+// CTS output flow together (CRTSCTS) and has no DSR output flow, DTR handshake or RTS toggle.
+bool expressible(const TComFlowControl &flow)
+{
+    return flow.OutCTSFlow == (flow.ControlRTS == rtsHandshake) && !flow.OutDSRFlow
+        && flow.ControlDTR != dtrHandshake && flow.ControlRTS != rtsToggle;
+}
+
+constexpr tcflag_t kLineFlags = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+
+// Modem-line requests that a device without modem lines cannot take are no error.
+bool lacksModemLines(int code)
+{
+    return code == ENOTTY || code == EINVAL;
+}
+
+void setModemLine(int fd, int line, bool on)
+{
+    if (::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) != 0 && !lacksModemLines(errno))
+        fail(Operation::SetLineSettings, errno);
+}
+
+} // namespace
+
+std::string posixDevicePath(const std::string &portName)
+{
+    if (portName.size() > 3 && std::toupper(static_cast<unsigned char>(portName[0])) == 'C'
+        && std::toupper(static_cast<unsigned char>(portName[1])) == 'O'
+        && std::toupper(static_cast<unsigned char>(portName[2])) == 'M' && portName[3] != '0') {
+        int number = 0;
+        for (std::size_t i = 3; i < portName.size(); ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(portName[i])) || number > 100000)
+                return portName;
+            number = number * 10 + (portName[i] - '0');
+        }
+        return "/dev/ttyS" + std::to_string(number - 1);
+    }
+    return portName;
+}
+
+PosixDevice::~PosixDevice()
+{
+    close();
+}
+
+void PosixDevice::open(const std::string &portName)
+{
+    if (isOpen())
+        return;
+    const std::string path = posixDevicePath(portName);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fail(Operation::Open, errno);
+    // Not shared: flock keeps out other programs that lock, TIOCEXCL every other opener.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+        const int code = errno;
+        ::close(fd);
+        fail(Operation::Open, code);
+    }
+    m_fd = fd;
+}
+
+void PosixDevice::setupQueues(int, int)
+{
+    // The kernel's queues have a fixed size; there is nothing to request.
+}
+
+void PosixDevice::applyLineSettings(const LineSettings &settings)
+{
+    if (!expressible(settings.flow))
+        fail(Operation::SetLineSettings, EINVAL);
+
+    termios tio {};
+    if (::tcgetattr(m_fd, &tio) != 0)
+        fail(Operation::SetLineSettings, errno);
+
+    // Raw transfer: no translation, no echo, no signals, no parity checking on input.
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF
+                     | IXANY | INPCK | IGNPAR);
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~kLineFlags;
+    tio.c_cflag |= CREAD | CLOCAL | characterSize(settings.dataBits)
+        | parityFlags(settings.parity);
+    // 1.5 stop bits: CSTOPB, which a UART sends as 1.5 with five data bits and as 2 otherwise.
+    if (settings.stopBits != sbOneStopBit)
+        tio.c_cflag |= CSTOPB;
+    if (settings.flow.ControlRTS == rtsHandshake)
+        tio.c_cflag |= CRTSCTS;
+    if (settings.flow.XonXoffOut)
+        tio.c_iflag |= IXON;
+    if (settings.flow.XonXoffIn)
+        tio.c_iflag |= IXOFF;
+    tio.c_cc[VSTART] = static_cast<cc_t>(settings.flow.XonChar);
+    tio.c_cc[VSTOP] = static_cast<cc_t>(settings.flow.XoffChar);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+
+    const int rate = baudRateValue(settings.baudRate, settings.customBaudRate);
+    if (rate <= 0)
+        fail(Operation::SetLineSettings, EINVAL);
+    const speed_t speed = standardSpeed(rate);
+    cfsetispeed(&tio, speed == B0 ? B38400 : speed);
+    cfsetospeed(&tio, speed == B0 ? B38400 : speed);
+    if (::tcsetattr(m_fd, TCSANOW, &tio) != 0)
+        fail(Operation::SetLineSettings, errno);
+    if (speed == B0) {
+        if (const int code = setArbitraryBaudRate(m_fd, rate))
+            fail(Operation::SetLineSettings, code);
+    }
+
+    // tcsetattr succeeds when any part was taken: read back so that nothing is dropped silently.
+    termios applied {};
+    int appliedRate = 0;
+    if (::tcgetattr(m_fd, &applied) != 0)
+        fail(Operation::SetLineSettings, errno);
+    if (const int code = readBaudRate(m_fd, &appliedRate))
+        fail(Operation::SetLineSettings, code);
+    if ((applied.c_cflag & kLineFlags) != (tio.c_cflag & kLineFlags)
+        || (applied.c_iflag & (IXON | IXOFF)) != (tio.c_iflag & (IXON | IXOFF))
+        || appliedRate != rate) {
+        fail(Operation::SetLineSettings, EINVAL);
+    }
+
+    if (settings.flow.ControlDTR != dtrHandshake)
+        setModemLine(m_fd, TIOCM_DTR, settings.flow.ControlDTR == dtrEnable);
+    if (settings.flow.ControlRTS != rtsHandshake)
+        setModemLine(m_fd, TIOCM_RTS, settings.flow.ControlRTS == rtsEnable);
+}
+
+void PosixDevice::applyTimeouts(const WriteTimeouts &timeouts)
+{
+    // Reads are never made; the write time-out is kept for write().
+    m_timeouts = timeouts;
+}
+
+std::size_t PosixDevice::write(const char *data, std::size_t size)
+{
+    if (!isOpen())
+        fail(Operation::Write, EBADF);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now()
+        + std::chrono::milliseconds(m_timeouts.forBytes(static_cast<int>(size)));
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(m_fd, data + written, size - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            fail(Operation::Write, errno);
+        // The driver's queue is full: wait for room until the time-out runs out, which ends
+        // the write early without an error.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - Clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd watch{m_fd, POLLOUT, 0};
+        const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR)
+            fail(Operation::Write, errno);
+        if (ready > 0 && (watch.revents & (POLLERR | POLLNVAL)) && !(watch.revents & POLLOUT))
+            fail(Operation::Write, EIO);
+    }
+    return written;
+}
+
+void PosixDevice::purge()
+{
+    if (::tcflush(m_fd, TCIOFLUSH) != 0)
+        fail(Operation::Purge, errno);
+}
+
+void PosixDevice::close() noexcept
+{
+    if (!isOpen())
+        return;
+    ::ioctl(m_fd, TIOCNXCL);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+std::unique_ptr<Device> makeDevice()
+{
+    return std::make_unique<PosixDevice>();
+}
+
+} // namespace serial

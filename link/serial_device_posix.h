@@ -1,0 +1,44 @@
+#pragma once
+
+#include "serial_device.h"
+
+#include <string>
+
+namespace serial {
+
+// A port name as a device path: "COMn" (any case) names the n-th serial port, /dev/ttyS<n-1>,
+// as it does on Windows; any other name is taken as the path itself ("/dev/ttyACM0").
+std::string posixDevicePath(const std::string &portName);
+
+// The POSIX backend: the device opened non-blocking and exclusive (flock plus TIOCEXCL), raw
+// termios from the settings, DTR and RTS set as asked (a device without modem lines, such as a
+// pseudo-terminal, is no error), writes bounded by the write time-out through poll().
+class PosixDevice final : public Device
+{
+public:
+    PosixDevice() = default;
+    ~PosixDevice() override;
+
+    void open(const std::string &portName) override;
+    bool isOpen() const override { return m_fd >= 0; }
+    void setupQueues(int inputSize, int outputSize) override;
+    void applyLineSettings(const LineSettings &settings) override;
+    void applyTimeouts(const WriteTimeouts &timeouts) override;
+    std::size_t write(const char *data, std::size_t size) override;
+    void purge() override;
+    void close() noexcept override;
+
+    int fileDescriptor() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+    WriteTimeouts m_timeouts;
+};
+
+// Speeds outside the termios table go through the kernel's arbitrary-rate interface
+// (termios2); kept in a file of its own because its headers clash with <termios.h>.
+// Each returns 0 or the errno of the failed call.
+int setArbitraryBaudRate(int fd, int rate);
+int readBaudRate(int fd, int *rate);
+
+} // namespace serial

@@ -1,0 +1,159 @@
+#include "tcomport.h"
+
+#include "ecomport.h"
+
+namespace {
+
+// Runs one device operation and turns its failure into the port's error.
+template<class Operation>
+auto onDevice(Operation &&operation)
+{
+    try {
+        return operation();
+    } catch (const serial::SerialError &error) {
+        throw EComPort(error);
+    }
+}
+
+} // namespace
+
+TComPort::TComPort(QObject *parent)
+    : TComPort(serial::makeDevice(), parent)
+{
+}
+
+TComPort::TComPort(std::unique_ptr<serial::Device> device, QObject *parent)
+    : QObject(parent)
+    , m_device(std::move(device))
+{
+}
+
+TComPort::~TComPort()
+{
+    release();
+}
+
+void TComPort::SetPort(const QString &port)
+{
+    if (port == m_port)
+        return;
+    if (!m_connected) {
+        m_port = port;
+        return;
+    }
+    // A port whose device has gone may refuse the drop of its queues; the change of port
+    // releases it all the same, so that choosing another port always gets away from it.
+    release();
+    m_port = port;
+    Open();
+}
+
+template<class T>
+void TComPort::change(T &field, const T &value)
+{
+    if (field == value)
+        return;
+    field = value;
+    if (m_connected && m_updateCount > 0)
+        m_heldBack = true;
+    else if (m_connected)
+        onDevice([this] { m_device->applyLineSettings(m_settings); });
+}
+
+void TComPort::SetBaudRate(TBaudRate rate)
+{
+    change(m_settings.baudRate, rate);
+}
+
+void TComPort::SetDataBits(TDataBits bits)
+{
+    change(m_settings.dataBits, bits);
+}
+
+void TComPort::SetStopBits(TStopBits bits)
+{
+    change(m_settings.stopBits, bits);
+}
+
+void TComPort::SetParityBits(TParityBits parity)
+{
+    change(m_settings.parity, parity);
+}
+
+void TComPort::SetFlowControl(const TComFlowControl &flow)
+{
+    change(m_settings.flow, flow);
+}
+
+void TComPort::Open()
+{
+    if (m_connected)
+        return;
+    onDevice([this] { m_device->open(m_port.toStdString()); });
+    if (m_updateCount > 0) {
+        m_heldBack = true;
+    } else {
+        try {
+            applyConfiguration();
+        } catch (...) {
+            m_device->close();
+            throw;
+        }
+    }
+    m_connected = true;
+    emit connectionChanged(true);
+}
+
+void TComPort::applyConfiguration()
+{
+    onDevice([this] {
+        m_device->setupQueues(kInputQueueSize, kOutputQueueSize);
+        m_device->applyLineSettings(m_settings);
+        m_device->applyTimeouts(m_timeouts);
+    });
+}
+
+void TComPort::Close()
+{
+    if (!m_connected)
+        return;
+    onDevice([this] { m_device->purge(); });
+    m_device->close();
+    m_connected = false;
+    emit connectionChanged(false);
+}
+
+void TComPort::release() noexcept
+{
+    if (!m_connected)
+        return;
+    try {
+        m_device->purge();
+    } catch (const serial::SerialError &) {
+        // The device is released below whether or not its queues could be dropped.
+    }
+    m_device->close();
+    m_connected = false;
+    emit connectionChanged(false);
+}
+
+int TComPort::WriteStr(const QByteArray &text)
+{
+    return static_cast<int>(onDevice(
+        [&] { return m_device->write(text.constData(), static_cast<std::size_t>(text.size())); }));
+}
+
+void TComPort::BeginUpdate()
+{
+    ++m_updateCount;
+}
+
+void TComPort::EndUpdate()
+{
+    if (m_updateCount == 0 || --m_updateCount > 0)
+        return;
+    const bool write = m_heldBack && m_connected;
+    m_heldBack = false;
+    if (write)
+        applyConfiguration();
+}

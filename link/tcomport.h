@@ -1,0 +1,80 @@
+#pragma once
+
+#include "port_settings.h"
+#include "serial_device.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The serial port component: its name, its line settings and whether it is open. Setting a
+// value equal to the current one changes nothing. A new value on a closed port is stored for the
+// next Open(); on an open port it takes effect at once: a new name closes the port and opens the
+// new one, a new line setting is applied to the device. Between BeginUpdate() and EndUpdate()
+// the configuration of an open port is held back and written once at the end. Every failure
+// raises EComPort; nothing here retries, and no failure closes or opens the port by itself.
+class TComPort : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TComPort(QObject *parent = nullptr);
+    explicit TComPort(std::unique_ptr<serial::Device> device, QObject *parent = nullptr);
+    // Releases the port if it is open.
+    ~TComPort() override;
+
+    const QString &Port() const { return m_port; }
+    void SetPort(const QString &port);
+    TBaudRate BaudRate() const { return m_settings.baudRate; }
+    void SetBaudRate(TBaudRate rate);
+    int CustomBaudRate() const { return m_settings.customBaudRate; }
+    TDataBits DataBits() const { return m_settings.dataBits; }
+    void SetDataBits(TDataBits bits);
+    TStopBits StopBits() const { return m_settings.stopBits; }
+    void SetStopBits(TStopBits bits);
+    TParityBits ParityBits() const { return m_settings.parity; }
+    void SetParityBits(TParityBits parity);
+    const TComFlowControl &FlowControl() const { return m_settings.flow; }
+    void SetFlowControl(const TComFlowControl &flow);
+    const LineSettings &Settings() const { return m_settings; }
+
+    bool Connected() const { return m_connected; }
+    // Opens the named port, then requests its queues, applies the line settings and the
+    // time-outs; any failure releases the device again. Does nothing on an open port.
+    void Open();
+    // Drops what is queued and releases the port; when the drop fails the port stays open.
+    void Close();
+    // Writes the bytes as one write and returns when it has finished or timed out.
+    int WriteStr(const QByteArray &text);
+
+    // Runs the port dialog modally on this port (see TComSetupFrm), listing the system's
+    // serial ports, or the names from setPortNames() when given.
+    void ShowSetupDialog();
+    void setPortNames(std::function<QStringList()> names) { m_portNames = std::move(names); }
+
+    void BeginUpdate();
+    void EndUpdate();
+
+signals:
+    // Every open (true) and every close (false), for the connection lamp.
+    void connectionChanged(bool connected);
+
+private:
+    template<class T>
+    void change(T &field, const T &value);
+    void applyConfiguration();
+    void release() noexcept;
+
+    std::unique_ptr<serial::Device> m_device;
+    QString m_port = QStringLiteral("COM1");
+    LineSettings m_settings;
+    WriteTimeouts m_timeouts;
+    bool m_connected = false;
+    int m_updateCount = 0;
+    std::function<QStringList()> m_portNames;
+    bool m_heldBack = false; // a change to write to the open port at EndUpdate()
+};

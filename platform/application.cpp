@@ -1,0 +1,62 @@
+#include "application.h"
+
+#include "error_box.h"
+#include "exception.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace Application {
+
+namespace {
+bool s_terminated = false;
+}
+
+QString titleFromPath(const QString &executablePath)
+{
+    QString name = QFileInfo(executablePath).fileName();
+    name.truncate(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString title()
+{
+    static const QString cached = titleFromPath(QCoreApplication::applicationFilePath());
+    return cached;
+}
+
+int run(const std::function<std::unique_ptr<QWidget>()> &createMainForm)
+{
+    s_terminated = false;
+    try {
+        try {
+            std::unique_ptr<QWidget> mainForm = createMainForm();
+            mainForm->show();
+            QApplication::exec();
+        } catch (const Exception &) {
+            throw;
+        } catch (...) {
+            // Anything that is not the toolkit's error becomes one with no message.
+            throw Exception(QString());
+        }
+    } catch (const Exception &e) {
+        ErrorBox::show(e.message());
+    }
+    return 0;
+}
+
+void terminate()
+{
+    s_terminated = true;
+    QCoreApplication::quit();
+}
+
+bool terminated()
+{
+    return s_terminated;
+}
+
+} // namespace Application

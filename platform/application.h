@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// The application object of the toolkit: the title, the run of the main window with its
+// start-up failure handling, and the end of the program on request.
+namespace Application {
+
+// The executable's file name without its folder and without everything from the first "."
+// on, every character after the first in lower case ("LatasRGB.exe" gives "Latasrgb").
+QString title();
+QString titleFromPath(const QString &executablePath);
+
+// Creates the main window, shows it and runs the message loop until the program is told to
+// end. An error while doing so is shown in the default error box (with no text when it is not
+// an Exception) and ends the program. Always returns 0, the process's exit code.
+int run(const std::function<std::unique_ptr<QWidget>()> &createMainForm);
+
+// Asks the message loop to end once the running handler has returned; no tick runs after it.
+void terminate();
+bool terminated();
+
+} // namespace Application

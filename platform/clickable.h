@@ -1,0 +1,31 @@
+#pragma once
+
+#include "error_box.h"
+
+#include <QMouseEvent>
+
+#include <functional>
+
+// Gives a widget a click handler: a left-button press and release inside it runs the handler
+// through the error guard, as a user's click on a label or a picture does.
+template<class Base>
+class Clickable : public Base
+{
+public:
+    using Base::Base;
+
+    void setOnClick(std::function<void()> handler) { m_onClick = std::move(handler); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        Base::mouseReleaseEvent(event);
+        if (m_onClick && event->button() == Qt::LeftButton
+            && this->rect().contains(event->position().toPoint())) {
+            ErrorBox::guard(m_onClick);
+        }
+    }
+
+private:
+    std::function<void()> m_onClick;
+};

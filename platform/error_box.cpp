@@ -1,0 +1,76 @@
+#include "error_box.h"
+
+#include "application.h"
+#include "exception.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+namespace ErrorBox {
+
+namespace {
+
+QPointer<QMessageBox> s_openBox;
+QString s_shownMessage;
+int s_suppressed = 0;
+
+void summariseIn(QMessageBox &box, const QString &latest)
+{
+    if (latest == s_shownMessage) {
+        box.setInformativeText(
+            QStringLiteral("El error se repitió %1 veces más mientras este aviso estaba abierto.")
+                .arg(s_suppressed));
+    } else {
+        box.setInformativeText(
+            QStringLiteral("Hubo %1 errores más mientras este aviso estaba abierto; el último: %2")
+                .arg(s_suppressed)
+                .arg(textFor(latest)));
+    }
+}
+
+} // namespace
+
+QString textFor(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void show(const QString &message)
+{
+    if (s_openBox) {
+        ++s_suppressed;
+        summariseIn(*s_openBox, message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, Application::title(), textFor(message), QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    s_openBox = &box;
+    s_shownMessage = message;
+    s_suppressed = 0;
+    box.exec();
+    s_openBox = nullptr;
+    s_suppressed = 0;
+}
+
+void guard(const std::function<void()> &handler) noexcept
+{
+    try {
+        handler();
+    } catch (const Exception &e) {
+        show(e.message());
+    } catch (const std::exception &e) {
+        show(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        show(QString());
+    }
+}
+
+int suppressedWhileOpen()
+{
+    return s_openBox ? s_suppressed : 0;
+}
+
+} // namespace ErrorBox

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// The toolkit's error class. A handler raises it (or a subclass) to leave at the failing step;
+// the guard around every event shows its message in the default error box.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(QString message);
+
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_what;
+};

@@ -1,0 +1,31 @@
+#include "notices.h"
+
+#include "application.h"
+
+#include <QMessageBox>
+
+namespace Notices {
+
+namespace {
+
+void showBox(QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+void showMessage(const QString &text)
+{
+    showBox(QMessageBox::NoIcon, Application::title(), text);
+}
+
+void showInformation(const QString &text)
+{
+    showBox(QMessageBox::Information, QStringLiteral("Information"), text);
+}
+
+} // namespace Notices

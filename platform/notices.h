@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The two notice boxes: modal, centred, one "OK" that Enter and Esc also press. Each returns
+// when its box is closed.
+namespace Notices {
+
+// Captioned with the application title, no icon.
+void showMessage(const QString &text);
+
+// Captioned "Information", with the information icon.
+void showInformation(const QString &text);
+
+} // namespace Notices

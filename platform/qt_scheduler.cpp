@@ -1,0 +1,34 @@
+#include "qt_scheduler.h"
+
+#include <QTimerEvent>
+
+int QtScheduler::start(std::chrono::milliseconds interval, Tick tick)
+{
+    // startTimer() answers 0 when the thread has no event dispatcher or no timer id is left.
+    const int id = startTimer(interval, Qt::PreciseTimer);
+    if (id != 0)
+        m_ticks.emplace(id, std::move(tick));
+    return id;
+}
+
+void QtScheduler::stop(int id)
+{
+    if (m_ticks.erase(id) != 0)
+        killTimer(id);
+}
+
+void QtScheduler::timerEvent(QTimerEvent *event)
+{
+    const auto found = m_ticks.find(event->timerId());
+    if (found == m_ticks.end())
+        return;
+    // The tick may stop its own timer, which erases the entry: run a copy.
+    const Tick tick = found->second;
+    tick();
+}
+
+Scheduler &Scheduler::qt()
+{
+    static QtScheduler scheduler;
+    return scheduler;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "clickable.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+// A picture drawn stretched to fill the control, each axis scaled on its own. The picture comes
+// from a file or resource (an SVG is drawn at its own size first), optionally in greyscale;
+// controls that show the same picture share one copy.
+class TImage : public Clickable<QWidget>
+{
+    Q_OBJECT
+    Q_PROPERTY(QString source READ source WRITE setSource)
+    Q_PROPERTY(bool greyscale READ greyscale WRITE setGreyscale)
+
+public:
+    explicit TImage(QWidget *parent = nullptr);
+
+    QString source() const { return m_source; }
+    void setSource(const QString &source);
+    bool greyscale() const { return m_greyscale; }
+    void setGreyscale(bool greyscale);
+
+    const QImage &picture() const { return m_picture; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void load();
+
+    QString m_source;
+    bool m_greyscale = false;
+    QImage m_picture;
+};

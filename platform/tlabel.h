@@ -1,0 +1,23 @@
+#pragma once
+
+#include "clickable.h"
+
+#include <QLabel>
+
+// A static text that sizes itself to its text and may have a click handler. Its font colour is
+// a property so that the window description can give it.
+class TLabel : public Clickable<QLabel>
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor fontColor READ fontColor WRITE setFontColor)
+
+public:
+    explicit TLabel(QWidget *parent = nullptr);
+
+    QColor fontColor() const;
+    void setFontColor(const QColor &color);
+
+protected:
+    // Sizes itself to its text in its font before it is first shown and after a font change.
+    bool event(QEvent *event) override;
+};

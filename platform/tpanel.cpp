@@ -1,0 +1,55 @@
+#include "tpanel.h"
+
+void setBackgroundColor(QWidget &widget, const QColor &color)
+{
+    QPalette p = widget.palette();
+    p.setColor(QPalette::Window, color);
+    widget.setPalette(p);
+    widget.setAutoFillBackground(true);
+}
+
+TPanel::TPanel(QWidget *parent)
+    : QFrame(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setBackgroundColor(*this, palette().color(QPalette::Button));
+}
+
+QColor TPanel::color() const
+{
+    return palette().color(QPalette::Window);
+}
+
+void TPanel::setColor(const QColor &color)
+{
+    if (color != this->color())
+        setBackgroundColor(*this, color);
+}
+
+TGroupBox::TGroupBox(QWidget *parent)
+    : QGroupBox(parent)
+{
+}
+
+QColor TGroupBox::color() const
+{
+    return palette().color(QPalette::Window);
+}
+
+void TGroupBox::setColor(const QColor &color)
+{
+    setBackgroundColor(*this, color);
+}
+
+QColor TGroupBox::fontColor() const
+{
+    return palette().color(QPalette::WindowText);
+}
+
+void TGroupBox::setFontColor(const QColor &color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    setPalette(p);
+}

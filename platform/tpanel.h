@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QGroupBox>
+
+// The containers of the window, each with a colour of its own that fills its background.
+// A panel has a raised bevel one pixel wide and starts in the system's button-face colour.
+class TPanel : public QFrame
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor color READ color WRITE setColor)
+
+public:
+    explicit TPanel(QWidget *parent = nullptr);
+
+    QColor color() const;
+    void setColor(const QColor &color);
+};
+
+// A group box whose caption is drawn in its own font colour.
+class TGroupBox : public QGroupBox
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor color READ color WRITE setColor)
+    Q_PROPERTY(QColor fontColor READ fontColor WRITE setFontColor)
+
+public:
+    explicit TGroupBox(QWidget *parent = nullptr);
+
+    QColor color() const;
+    void setColor(const QColor &color);
+    QColor fontColor() const;
+    void setFontColor(const QColor &color);
+};
+
+// Sets a container's background colour; the children keep their own unless they show through.
+void setBackgroundColor(QWidget &widget, const QColor &color);

@@ -1,0 +1,40 @@
+#include "ttimer.h"
+
+#include "application.h"
+#include "error_box.h"
+#include "exception.h"
+
+TTimer::TTimer(Scheduler &scheduler, std::chrono::milliseconds interval)
+    : m_scheduler(scheduler)
+    , m_interval(interval)
+{
+}
+
+TTimer::~TTimer()
+{
+    SetEnabled(false);
+}
+
+void TTimer::SetEnabled(bool enabled)
+{
+    if (enabled == Enabled())
+        return;
+    if (!enabled) {
+        m_scheduler.stop(m_id);
+        m_id = 0;
+        return;
+    }
+    const int id = m_scheduler.start(m_interval, [this] { tick(); });
+    if (id == 0)
+        throw Exception(QStringLiteral("Not enough timers available"));
+    m_id = id;
+}
+
+void TTimer::tick()
+{
+    // Once the program has been told to end, no further tick reaches a handler.
+    if (Application::terminated())
+        return;
+    if (m_onTimer)
+        ErrorBox::guard(m_onTimer);
+}

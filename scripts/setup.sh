@@ -1,0 +1,28 @@
+#!/bin/sh
+# Installs the Debian packages that LatasRGB needs to build, test and run, when any is missing.
+# Runs apt as root, or through sudo.
+set -eu
+
+packages="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation
+xvfb xauth"
+
+missing=""
+for package in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $package"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=""
+elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+else
+    echo "These packages are missing and neither root nor sudo is at hand:$missing" >&2
+    exit 1
+fi
+echo "Installing:$missing"
+$as_root apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing

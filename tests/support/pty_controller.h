@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <termios.h>
+
+// The LED controller in tests: a pseudo-terminal pair. The program opens the slave's path as its
+// port; the test reads the exact bytes from the master and the line settings the program
+// applied. Closing the master makes later writes fail as an unplugged board does.
+class PtyController
+{
+public:
+    PtyController();
+    ~PtyController();
+
+    PtyController(const PtyController &) = delete;
+    PtyController &operator=(const PtyController &) = delete;
+
+    QString path() const { return m_path; }
+    // Every byte written so far and not yet taken.
+    QByteArray takeBytes();
+    // Waits (up to timeoutMs) until count bytes have arrived, then returns them.
+    QByteArray waitForBytes(int count, int timeoutMs);
+    // The slave's settings as the master sees them.
+    termios settings() const;
+    // The speed in baud, also for rates outside the termios table.
+    int baudRate() const;
+    void unplug();
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+};

@@ -1,0 +1,266 @@
+// The toolkit layer: the default error box and its guard, the application title and run, access
+// keys, timers on the virtual clock, and the programmatic click.
+#include "access_keys.h"
+#include "application.h"
+#include "error_box.h"
+#include "exception.h"
+#include "modal_boxes.h"
+#include "tbutton.h"
+#include "ttimer.h"
+#include "virtual_scheduler.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void errorBoxText_data();
+    void errorBoxText();
+    void applicationTitle_data();
+    void applicationTitle();
+    void guardShowsWhatAHandlerRaises_data();
+    void guardShowsWhatAHandlerRaises();
+    void failuresWhileABoxIsOpenAreCountedNotStacked();
+    void startUpFailureShowsOneBoxAndReturnsZero();
+    void accessKeys_data();
+    void accessKeys();
+    void timerArmingRules();
+    void timerKeepsTickingWhileItsHandlerFails();
+    void timerWithoutASystemTimer();
+    void aRunningTickIsNotDeliveredAgain();
+    void programmaticClickRunsOnADisabledButtonAndPassesErrorsOn();
+};
+
+void TestPlatform::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Port lost" << "Port lost.";
+    QTest::newRow("digit") << "code 5" << "code 5.";
+    QTest::newRow("question mark") << "why?" << "why?.";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("canción") << QString::fromUtf8("canción.");
+    QTest::newRow("full stop") << "done." << "done.";
+    QTest::newRow("exclamation mark") << "stop!" << "stop!";
+    QTest::newRow("space") << "trailing " << "trailing ";
+    QTest::newRow("closing parenthesis") << "failed (win error code: 2)"
+                                         << "failed (win error code: 2)";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPlatform::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorBox::textFor(message), shown);
+}
+
+void TestPlatform::applicationTitle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("windows executable") << "C:/Programas/LatasRGB.exe" << "Latasrgb";
+    QTest::newRow("no extension") << "/usr/bin/latasrgb" << "latasrgb";
+    QTest::newRow("cut at the first dot") << "/opt/My.Light.Tool.exe" << "My";
+    QTest::newRow("upper case") << "/opt/ABC" << "Abc";
+}
+
+void TestPlatform::applicationTitle()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(Application::titleFromPath(path), title);
+}
+
+void TestPlatform::guardShowsWhatAHandlerRaises_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("toolkit error") << 0 << "Unable to open com port (win error code: 2)";
+    QTest::newRow("other exception") << 1 << "bad allocation.";
+    QTest::newRow("anything else") << 2 << "";
+}
+
+void TestPlatform::guardShowsWhatAHandlerRaises()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    ModalBoxes boxes;
+    ErrorBox::guard([kind] {
+        if (kind == 0)
+            throw Exception("Unable to open com port (win error code: 2)");
+        if (kind == 1)
+            throw std::runtime_error("bad allocation");
+        throw 42;
+    });
+    QCOMPARE(boxes.records().size(), 1);
+    const ModalBoxes::Record &box = boxes.records().first();
+    QCOMPARE(box.text, shown);
+    QCOMPARE(box.title, Application::title());
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QStringList{"OK"});
+}
+
+void TestPlatform::failuresWhileABoxIsOpenAreCountedNotStacked()
+{
+    int seen = -1;
+    QString summary;
+    ModalBoxes boxes([&](QWidget &modal) {
+        // Three more failures arrive while the first box is open.
+        for (int i = 0; i < 3; ++i)
+            ErrorBox::guard([] { throw Exception("WriteFile function failed (win error code: 5)"); });
+        seen = ErrorBox::suppressedWhileOpen();
+        summary = static_cast<QMessageBox &>(modal).informativeText();
+        ModalBoxes::closeNormally(modal);
+    });
+    ErrorBox::guard([] { throw Exception("WriteFile function failed (win error code: 5)"); });
+    QCOMPARE(boxes.records().size(), 1);
+    QCOMPARE(boxes.deepest(), 1);
+    QCOMPARE(seen, 3);
+    QVERIFY2(summary.contains("3"), qPrintable(summary));
+    QCOMPARE(ErrorBox::suppressedWhileOpen(), 0);
+
+    // Once the box is closed, the next failure opens a box of its own.
+    boxes.setHandler({});
+    ErrorBox::guard([] { throw Exception("next"); });
+    QCOMPARE(boxes.texts(), (QStringList{"WriteFile function failed (win error code: 5)", "next."}));
+}
+
+void TestPlatform::startUpFailureShowsOneBoxAndReturnsZero()
+{
+    ModalBoxes boxes;
+    QCOMPARE(Application::run([]() -> std::unique_ptr<QWidget> { throw Exception("No window"); }),
+             0);
+    QCOMPARE(Application::run([]() -> std::unique_ptr<QWidget> { throw 7; }), 0);
+    QCOMPARE(boxes.texts(), (QStringList{"No window.", ""}));
+    QCOMPARE(boxes.records().at(1).title, Application::title());
+    QCOMPARE(boxes.records().at(1).icon, QMessageBox::Critical);
+}
+
+void TestPlatform::accessKeys_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("menu bar")
+        << QStringList{"Archivo", "Manual del Usuario", "Teoria", "Acerca de..."}
+        << QStringList{"&Archivo", "&Manual del Usuario", "&Teoria", "A&cerca de..."};
+    QTest::newRow("drop-down") << QStringList{"Salir"} << QStringList{"&Salir"};
+    QTest::newRow("compared in upper case") << QStringList{"abc", "Abd", "ABE"}
+                                            << QStringList{"&abc", "A&bd", "AB&E"};
+    QTest::newRow("digits count, punctuation does not")
+        << QStringList{"...", "1-2", "x"} << QStringList{"...", "&1-2", "&x"};
+}
+
+void TestPlatform::accessKeys()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, marked);
+    QCOMPARE(AccessKeys::assign(captions), marked);
+}
+
+void TestPlatform::timerArmingRules()
+{
+    VirtualScheduler clock;
+    TTimer timer(clock, 800ms);
+    QList<qint64> ticks;
+    timer.setOnTimer([&] { ticks.append(clock.now().count()); });
+
+    timer.SetEnabled(true);
+    clock.advanceTo(500ms);
+    timer.SetEnabled(true); // already enabled: not restarted
+    clock.advanceTo(1700ms);
+    QCOMPARE(ticks, (QList<qint64>{800, 1600}));
+
+    timer.SetEnabled(false); // cancelled at once
+    clock.advanceTo(2500ms);
+    QCOMPARE(ticks.size(), 2);
+
+    timer.SetEnabled(true); // from idle: a full period from now
+    clock.advanceTo(3299ms);
+    QCOMPARE(ticks.size(), 2);
+    clock.advanceTo(3300ms);
+    QCOMPARE(ticks.last(), 3300);
+}
+
+void TestPlatform::timerKeepsTickingWhileItsHandlerFails()
+{
+    VirtualScheduler clock;
+    TTimer timer(clock, 100ms);
+    int attempts = 0;
+    timer.setOnTimer([&] {
+        ++attempts;
+        if (attempts < 3)
+            throw Exception("WriteFile function failed (win error code: 5)");
+        timer.SetEnabled(false);
+    });
+    ModalBoxes boxes;
+    timer.SetEnabled(true);
+    clock.advanceTo(1000ms);
+    QCOMPARE(attempts, 3);
+    QCOMPARE(boxes.records().size(), 2);
+    QVERIFY(!timer.Enabled());
+}
+
+void TestPlatform::timerWithoutASystemTimer()
+{
+    VirtualScheduler clock;
+    clock.setExhausted(true);
+    TTimer timer(clock, 800ms);
+    try {
+        timer.SetEnabled(true);
+        QFAIL("enabling should fail");
+    } catch (const Exception &e) {
+        QCOMPARE(e.message(), QString("Not enough timers available"));
+    }
+    QVERIFY(!timer.Enabled());
+    clock.setExhausted(false);
+    timer.SetEnabled(true);
+    QVERIFY(timer.Enabled());
+}
+
+void TestPlatform::aRunningTickIsNotDeliveredAgain()
+{
+    // A tick that opens a modal box keeps running while the clock goes on under the box: its own
+    // timer waits, other timers tick, and once the tick returns its timer is due at once.
+    VirtualScheduler clock;
+    QStringList events;
+    TTimer slow(clock, 100ms);
+    TTimer other(clock, 150ms);
+    slow.setOnTimer([&] {
+        events << QString("slow %1").arg(clock.now().count());
+        if (events.size() == 1)
+            clock.advanceTo(400ms);
+    });
+    other.setOnTimer([&] { events << QString("other %1").arg(clock.now().count()); });
+    slow.SetEnabled(true);
+    other.SetEnabled(true);
+    clock.advanceTo(450ms);
+    QCOMPARE(events, (QStringList{"slow 100", "other 150", "other 300", "slow 400", "other 450"}));
+}
+
+void TestPlatform::programmaticClickRunsOnADisabledButtonAndPassesErrorsOn()
+{
+    TButton button;
+    int runs = 0;
+    button.setOnClick([&] {
+        ++runs;
+        throw Exception("WriteFile function failed (win error code: 9)");
+    });
+    button.setEnabled(false);
+    button.click(); // a disabled button ignores a user's click
+    QCOMPARE(runs, 0);
+    QVERIFY_THROWS_EXCEPTION(Exception, button.Click());
+    QCOMPARE(runs, 1);
+
+    ModalBoxes boxes;
+    button.setEnabled(true);
+    button.click(); // a user's click goes through the guard
+    QCOMPARE(runs, 2);
+    QCOMPARE(boxes.texts(), QStringList{"WriteFile function failed (win error code: 9)"});
+}
+
+QTEST_MAIN(TestPlatform)
+#include "tst_platform.moc"

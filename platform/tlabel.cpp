@@ -20,7 +20,13 @@ void TLabel::setFontColor(const QColor &color)
 bool TLabel::event(QEvent *event)
 {
     const bool handled = Clickable<QLabel>::event(event);
-    if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange)
         adjustSize();
     return handled;
+}
+
+void TLabel::setText(const QString &text)
+{
+    QLabel::setText(text);
+    adjustSize();
 }

@@ -16,8 +16,10 @@ public:
 
     QColor fontColor() const;
     void setFontColor(const QColor &color);
+    // Sets the text and sizes the label to it.
+    void setText(const QString &text);
 
 protected:
-    // Sizes itself to its text in its font before it is first shown and after a font change.
+    // Sizes itself to its text again after a change of font.
     bool event(QEvent *event) override;
 };

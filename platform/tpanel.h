@@ -18,7 +18,8 @@ public:
     void setColor(const QColor &color);
 };
 
-// A group box whose caption is drawn in its own font colour.
+// A group box: an etched frame whose top runs through the middle of the caption, and the caption
+// at the top left (8 pixels in) in the box's own font and font colour.
 class TGroupBox : public QGroupBox
 {
     Q_OBJECT
@@ -32,6 +33,9 @@ public:
     void setColor(const QColor &color);
     QColor fontColor() const;
     void setFontColor(const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // Sets a container's background colour; the children keep their own unless they show through.

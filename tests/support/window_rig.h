@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Unit1.h"
+#include "pty_controller.h"
+#include "virtual_scheduler.h"
+
+#include <memory>
+
+// The main window on the virtual clock, with a pseudo-terminal as its board: the port is named
+// after the slave, so "Activar" opens it.
+struct WindowRig
+{
+    explicit WindowRig(std::unique_ptr<serial::Device> device = nullptr);
+
+    // "Activar", then the tick 100 ms later; returns the bytes that reached the board.
+    QByteArray activate();
+
+    VirtualScheduler clock;
+    PtyController board;
+    std::unique_ptr<TForm1> form;
+};

@@ -11,7 +11,9 @@ namespace serial {
 
 std::vector<std::string> listPorts();
 
+#ifndef _WIN32
 // The Linux reading, from a sysfs tty class folder (tests give their own tree).
 std::vector<std::string> listPortsIn(const std::string &ttyClassDir, const std::string &devDir);
+#endif
 
 } // namespace serial

@@ -1,5 +1,7 @@
 #include "serial_device_posix.h"
 
+#include "serial_device_posix_baud.h"
+
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -103,6 +105,31 @@ std::string posixDevicePath(const std::string &portName)
     return portName;
 }
 
+void configureTermios(termios &tio, const LineSettings &settings)
+{
+    // Raw transfer: no translation, no echo, no signals, no parity checking on input.
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF
+                     | IXANY | INPCK | IGNPAR);
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~kLineFlags;
+    tio.c_cflag |= CREAD | CLOCAL | characterSize(settings.dataBits)
+        | parityFlags(settings.parity);
+    // 1.5 stop bits: CSTOPB, which a UART sends as 1.5 with five data bits and as 2 otherwise.
+    if (settings.stopBits != sbOneStopBit)
+        tio.c_cflag |= CSTOPB;
+    if (settings.flow.ControlRTS == rtsHandshake)
+        tio.c_cflag |= CRTSCTS;
+    if (settings.flow.XonXoffOut)
+        tio.c_iflag |= IXON;
+    if (settings.flow.XonXoffIn)
+        tio.c_iflag |= IXOFF;
+    tio.c_cc[VSTART] = static_cast<cc_t>(settings.flow.XonChar);
+    tio.c_cc[VSTOP] = static_cast<cc_t>(settings.flow.XoffChar);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+}
+
 PosixDevice::~PosixDevice()
 {
     close();
@@ -138,28 +165,7 @@ void PosixDevice::applyLineSettings(const LineSettings &settings)
     termios tio {};
     if (::tcgetattr(m_fd, &tio) != 0)
         fail(Operation::SetLineSettings, errno);
-
-    // Raw transfer: no translation, no echo, no signals, no parity checking on input.
-    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF
-                     | IXANY | INPCK | IGNPAR);
-    tio.c_oflag &= ~OPOST;
-    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    tio.c_cflag &= ~kLineFlags;
-    tio.c_cflag |= CREAD | CLOCAL | characterSize(settings.dataBits)
-        | parityFlags(settings.parity);
-    // 1.5 stop bits: CSTOPB, which a UART sends as 1.5 with five data bits and as 2 otherwise.
-    if (settings.stopBits != sbOneStopBit)
-        tio.c_cflag |= CSTOPB;
-    if (settings.flow.ControlRTS == rtsHandshake)
-        tio.c_cflag |= CRTSCTS;
-    if (settings.flow.XonXoffOut)
-        tio.c_iflag |= IXON;
-    if (settings.flow.XonXoffIn)
-        tio.c_iflag |= IXOFF;
-    tio.c_cc[VSTART] = static_cast<cc_t>(settings.flow.XonChar);
-    tio.c_cc[VSTOP] = static_cast<cc_t>(settings.flow.XoffChar);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
+    configureTermios(tio, settings);
 
     const int rate = baudRateValue(settings.baudRate, settings.customBaudRate);
     if (rate <= 0)

@@ -3,8 +3,13 @@
 #include "serial_device.h"
 
 #include <string>
+#include <termios.h>
 
 namespace serial {
+
+// Raw transfer with the settings' character size, parity, stop bits and flow control; the speed
+// and the modem lines are set apart.
+void configureTermios(termios &tio, const LineSettings &settings);
 
 // A port name as a device path: "COMn" (any case) names the n-th serial port, /dev/ttyS<n-1>,
 // as it does on Windows; any other name is taken as the path itself ("/dev/ttyACM0").
@@ -34,11 +39,5 @@ private:
     int m_fd = -1;
     WriteTimeouts m_timeouts;
 };
-
-// Speeds outside the termios table go through the kernel's arbitrary-rate interface
-// (termios2); kept in a file of its own because its headers clash with <termios.h>.
-// Each returns 0 or the errno of the failed call.
-int setArbitraryBaudRate(int fd, int rate);
-int readBaudRate(int fd, int *rate);
 
 } // namespace serial

@@ -1,5 +1,5 @@
 // The kernel's termios2 interface: any speed in baud, not only the termios table's.
-#include "serial_device_posix.h"
+#include "serial_device_posix_baud.h"
 
 #include <asm/termbits.h>
 #include <cerrno>

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // The serial port component: its name, its line settings and whether it is open. Setting a
 // value equal to the current one changes nothing. A new value on a closed port is stored for the
@@ -52,9 +54,12 @@ public:
     int WriteStr(const QByteArray &text);
 
     // Runs the port dialog modally on this port (see TComSetupFrm), listing the system's
-    // serial ports, or the names from setPortNames() when given.
+    // serial ports, or those of the list given to setPortList().
     void ShowSetupDialog();
-    void setPortNames(std::function<QStringList()> names) { m_portNames = std::move(names); }
+    void setPortList(std::function<std::vector<std::string>()> listPorts)
+    {
+        m_listPorts = std::move(listPorts);
+    }
 
     void BeginUpdate();
     void EndUpdate();
@@ -75,6 +80,6 @@ private:
     WriteTimeouts m_timeouts;
     bool m_connected = false;
     int m_updateCount = 0;
-    std::function<QStringList()> m_portNames;
+    std::function<std::vector<std::string>()> m_listPorts;
     bool m_heldBack = false; // a change to write to the open port at EndUpdate()
 };

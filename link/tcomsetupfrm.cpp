@@ -124,8 +124,16 @@ void TComSetupFrm::apply()
     m_port.EndUpdate();
 }
 
-QStringList sortedPortNames(std::vector<std::string> names)
+QStringList readPortNames(const std::function<std::vector<std::string>()> &listPorts)
 {
+    std::vector<std::string> names;
+    try {
+        names = listPorts();
+    } catch (const serial::SerialError &error) {
+        throw Exception(QStringLiteral("Error reading %1%2%3: %4")
+                            .arg(QStringLiteral("Combo1"), QStringLiteral("."),
+                                 QStringLiteral("ComProperty"), EComPort(error).message()));
+    }
     QStringList list;
     for (const std::string &name : names)
         list.append(QString::fromStdString(name));
@@ -135,21 +143,9 @@ QStringList sortedPortNames(std::vector<std::string> names)
     return list;
 }
 
-QStringList systemPortNames()
-{
-    try {
-        return sortedPortNames(serial::listPorts());
-    } catch (const serial::SerialError &error) {
-        throw Exception(QStringLiteral("Error reading %1%2%3: %4")
-                            .arg(QStringLiteral("Combo1"), QStringLiteral("."),
-                                 QStringLiteral("ComProperty"), EComPort(error).message()));
-    }
-}
-
 void TComPort::ShowSetupDialog()
 {
-    const QStringList names = m_portNames ? m_portNames() : systemPortNames();
-    TComSetupFrm dialog(*this, names);
+    TComSetupFrm dialog(*this, readPortNames(m_listPorts ? m_listPorts : serial::listPorts));
     if (dialog.exec() == QDialog::Accepted)
         dialog.apply();
 }

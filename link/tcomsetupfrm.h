@@ -5,6 +5,10 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 class QComboBox;
 class TComPort;
 
@@ -38,8 +42,7 @@ private:
     TComPort &m_port;
 };
 
-// The port names for the dialog: the system's list, sorted as text without regard to case.
-// Raises the reading error ("Error reading Combo1.ComProperty: Registry error ...") when the
-// list cannot be read.
-QStringList sortedPortNames(std::vector<std::string> names);
-QStringList systemPortNames();
+// The port names for the dialog, read from a list of ports (the system's: serial::listPorts)
+// and sorted as text without regard to case. Raises the reading error ("Error reading
+// Combo1.ComProperty: Registry error (win error code: N)") when the list cannot be read.
+QStringList readPortNames(const std::function<std::vector<std::string>()> &listPorts);

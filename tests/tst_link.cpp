@@ -1,4 +1,327 @@
+// The serial link below the window: the POSIX backend on a pseudo-terminal, the port component's
+// setters on an open and a closed port, its errors, port names and the system's port list.
+#include "ecomport.h"
+#include "flaky_device.h"
+#include "port_list.h"
+#include "pty_controller.h"
+#include "serial_device_posix.h"
+#include "tcomport.h"
+#include "tcomsetupfrm.h"
+
 #include <QtTest>
-class Tst : public QObject { Q_OBJECT };
-QTEST_MAIN(Tst)
+
+#include <cerrno>
+
+namespace {
+
+struct OpenPort
+{
+    OpenPort()
+    {
+        port.SetPort(board.path());
+        port.Open();
+    }
+    PtyController board;
+    TComPort port{std::make_unique<serial::PosixDevice>()};
+};
+
+QString failureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+class TestLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void termiosOfTheSettings_data();
+    void termiosOfTheSettings();
+    void everyListedRateReachesTheDevice();
+    void whatTheDeviceCannotDoIsRefused();
+    void writesGoOutAsTheyAre();
+    void openFailures_data();
+    void openFailures();
+    void portNamesAsDevicePaths_data();
+    void portNamesAsDevicePaths();
+    void settersOnAClosedPortOnlyStore();
+    void heldBackConfigurationIsWrittenOnce();
+    void closeOfAGoneDevice();
+    void portListFromSysfs();
+    void portNamesAreSortedWithoutRegardToCase();
+    void unreadablePortListGivesTheReadingError();
+};
+
+void TestLink::termiosOfTheSettings_data()
+{
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("flow");
+    QTest::addColumn<uint>("cflag");
+    QTest::addColumn<uint>("iflag");
+
+    const uint none = 0;
+    QTest::newRow("8N1") << int(dbEight) << int(sbOneStopBit) << int(prNone) << int(fcNone)
+                         << uint(CS8) << none;
+    QTest::newRow("7E2") << int(dbSeven) << int(sbTwoStopBits) << int(prEven) << int(fcNone)
+                         << uint(CS7 | PARENB | CSTOPB) << none;
+    QTest::newRow("5O1.5") << int(dbFive) << int(sbOne5StopBits) << int(prOdd) << int(fcNone)
+                           << uint(CS5 | PARENB | PARODD | CSTOPB) << none;
+    QTest::newRow("6 mark") << int(dbSix) << int(sbOneStopBit) << int(prMark) << int(fcNone)
+                            << uint(CS6 | PARENB | PARODD | CMSPAR) << none;
+    QTest::newRow("8 space") << int(dbEight) << int(sbOneStopBit) << int(prSpace) << int(fcNone)
+                             << uint(CS8 | PARENB | CMSPAR) << none;
+    QTest::newRow("hardware") << int(dbEight) << int(sbOneStopBit) << int(prNone)
+                              << int(fcHardware) << uint(CS8 | CRTSCTS) << none;
+    QTest::newRow("software") << int(dbEight) << int(sbOneStopBit) << int(prNone)
+                              << int(fcSoftware) << uint(CS8) << uint(IXON | IXOFF);
+}
+
+void TestLink::termiosOfTheSettings()
+{
+    QFETCH(int, dataBits);
+    QFETCH(int, stopBits);
+    QFETCH(int, parity);
+    QFETCH(int, flow);
+    QFETCH(uint, cflag);
+    QFETCH(uint, iflag);
+    LineSettings settings;
+    settings.dataBits = TDataBits(dataBits);
+    settings.stopBits = TStopBits(stopBits);
+    settings.parity = TParityBits(parity);
+    settings.flow = TComSetupFrm::withFlowControl(settings.flow, TFlowControl(flow));
+
+    // Start from a cooked terminal with every line flag set: all of it must be replaced.
+    termios tio {};
+    tio.c_cflag = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+    tio.c_iflag = ICRNL | IXON | IXOFF | INPCK;
+    tio.c_oflag = OPOST;
+    tio.c_lflag = ICANON | ECHO | ISIG;
+    serial::configureTermios(tio, settings);
+    const tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+    QCOMPARE(uint(tio.c_cflag & mask), cflag);
+    QCOMPARE(uint(tio.c_iflag & (IXON | IXOFF | ICRNL | INPCK)), iflag);
+    QCOMPARE(uint(tio.c_cflag & (CREAD | CLOCAL)), uint(CREAD | CLOCAL));
+    QCOMPARE(uint(tio.c_oflag & OPOST), 0u);
+    QCOMPARE(uint(tio.c_lflag & (ICANON | ECHO | ISIG)), 0u);
+    QCOMPARE(uint(tio.c_cc[VSTART]), 17u);
+    QCOMPARE(uint(tio.c_cc[VSTOP]), 19u);
+}
+
+void TestLink::everyListedRateReachesTheDevice()
+{
+    // Each setter on the open port applies at once; rates outside the termios table go
+    // through the arbitrary-rate interface.
+    OpenPort open;
+    for (int rate = brCustom; rate <= br256000; ++rate) {
+        open.port.SetBaudRate(TBaudRate(rate));
+        QCOMPARE(open.board.baudRate(), baudRateValue(TBaudRate(rate), 9600));
+    }
+    open.port.SetStopBits(sbTwoStopBits);
+    open.port.SetFlowControl(TComSetupFrm::withFlowControl(open.port.FlowControl(), fcHardware));
+    QCOMPARE(uint(open.board.settings().c_cflag & (CSTOPB | CRTSCTS)), uint(CSTOPB | CRTSCTS));
+}
+
+void TestLink::whatTheDeviceCannotDoIsRefused()
+{
+    // A pseudo-terminal carries only 8 bits without parity: asking more fails, it is not dropped.
+    OpenPort open;
+    const QString refused = QString("SetCommState function failed (win error code: %1)").arg(EINVAL);
+    QCOMPARE(failureOf([&] { open.port.SetDataBits(dbSeven); }), refused);
+    QCOMPARE(open.port.DataBits(), dbSeven);
+    open.port.SetDataBits(dbEight);
+    QCOMPARE(failureOf([&] { open.port.SetParityBits(prEven); }), refused);
+    open.port.SetParityBits(prNone);
+
+    // Termios has no DSR output flow.
+    TComFlowControl dsr = open.port.FlowControl();
+    dsr.OutDSRFlow = true;
+    QCOMPARE(failureOf([&] { open.port.SetFlowControl(dsr); }), refused);
+    // The link stays open and the port holds the new value.
+    QVERIFY(open.port.Connected());
+    QVERIFY(open.port.FlowControl().OutDSRFlow);
+}
+
+void TestLink::writesGoOutAsTheyAre()
+{
+    OpenPort open;
+    QCOMPARE(open.port.WriteStr("999"), 3);
+    QCOMPARE(open.port.WriteStr("111"), 3);
+    QCOMPARE(open.board.takeBytes(), QByteArray("999111"));
+}
+
+void TestLink::openFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing device") << "/dev/no-such-board"
+                                    << "Unable to open com port (win error code: 2)";
+    QTest::newRow("empty name") << "" << "Unable to open com port (win error code: 2)";
+    QTest::newRow("held by another")
+        << "held" << QString("Unable to open com port (win error code: %1)").arg(EWOULDBLOCK);
+}
+
+void TestLink::openFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    OpenPort holder;
+    TComPort port(std::make_unique<serial::PosixDevice>());
+    QList<bool> lamp;
+    connect(&port, &TComPort::connectionChanged, this, [&](bool lit) { lamp.append(lit); });
+    port.SetPort(name == "held" ? holder.board.path() : name);
+    QCOMPARE(failureOf([&] { port.Open(); }), message);
+    QVERIFY(!port.Connected());
+    QVERIFY(lamp.isEmpty());
+    QCOMPARE(failureOf([&] { port.WriteStr("700"); }),
+             QString("WriteFile function failed (win error code: %1)").arg(EBADF));
+}
+
+void TestLink::portNamesAsDevicePaths_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("COM1") << "COM1" << "/dev/ttyS0";
+    QTest::newRow("com12") << "com12" << "/dev/ttyS11";
+    QTest::newRow("COM0 is no number") << "COM0" << "COM0";
+    QTest::newRow("COMx") << "COMx" << "COMx";
+    QTest::newRow("device path") << "/dev/ttyACM0" << "/dev/ttyACM0";
+}
+
+void TestLink::portNamesAsDevicePaths()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QCOMPARE(QString::fromStdString(serial::posixDevicePath(name.toStdString())), path);
+}
+
+void TestLink::settersOnAClosedPortOnlyStore()
+{
+    auto device = std::make_unique<FlakyDevice>();
+    FlakyDevice &flaky = *device;
+    TComPort port(std::move(device));
+    port.SetBaudRate(br115200);
+    port.SetFlowControl(TComSetupFrm::withFlowControl(port.FlowControl(), fcHardware));
+    QCOMPARE(flaky.lineSettingsWritten(), 0);
+
+    PtyController board;
+    port.SetPort(board.path());
+    port.Open();
+    QCOMPARE(board.baudRate(), 115200);
+    QVERIFY(board.settings().c_cflag & CRTSCTS);
+    port.SetBaudRate(br115200); // the same value changes nothing
+    QCOMPARE(flaky.lineSettingsWritten(), 1);
+}
+
+void TestLink::heldBackConfigurationIsWrittenOnce()
+{
+    auto device = std::make_unique<FlakyDevice>();
+    FlakyDevice &flaky = *device;
+    PtyController board;
+    TComPort port(std::move(device));
+    port.SetPort(board.path());
+    port.Open();
+    QCOMPARE(flaky.lineSettingsWritten(), 1);
+
+    port.BeginUpdate();
+    port.SetBaudRate(br19200);
+    port.SetStopBits(sbTwoStopBits);
+    port.SetFlowControl(TComSetupFrm::withFlowControl(port.FlowControl(), fcSoftware));
+    QCOMPARE(board.baudRate(), 9600);
+    port.EndUpdate();
+    QCOMPARE(flaky.lineSettingsWritten(), 2);
+    QCOMPARE(board.baudRate(), 19200);
+
+    port.BeginUpdate(); // nothing changed: nothing to write
+    port.EndUpdate();
+    QCOMPARE(flaky.lineSettingsWritten(), 2);
+}
+
+void TestLink::closeOfAGoneDevice()
+{
+    auto device = std::make_unique<FlakyDevice>();
+    FlakyDevice &flaky = *device;
+    PtyController first;
+    PtyController second;
+    TComPort port(std::move(device));
+    port.SetPort(first.path());
+    port.Open();
+    flaky.failPurge(EIO);
+
+    // Close() gives up when the queues cannot be dropped, and the link stays open ...
+    QCOMPARE(failureOf([&] { port.Close(); }),
+             QString("PurgeComm function failed (win error code: %1)").arg(EIO));
+    QVERIFY(port.Connected());
+
+    // ... but a change of port releases the dead device all the same and opens the new one.
+    QList<bool> lamp;
+    connect(&port, &TComPort::connectionChanged, this, [&](bool lit) { lamp.append(lit); });
+    port.SetPort(second.path());
+    QCOMPARE(lamp, (QList<bool>{false, true}));
+    port.WriteStr("999");
+    QCOMPARE(second.takeBytes(), QByteArray("999"));
+    QCOMPARE(first.takeBytes(), QByteArray());
+}
+
+void TestLink::portListFromSysfs()
+{
+    QTemporaryDir sys;
+    const QString root = sys.path();
+    auto tty = [&](const QString &name, bool device, const QByteArray &type) {
+        QVERIFY(QDir(root).mkpath(name));
+        if (device)
+            QVERIFY(QDir(root).mkpath(name + "/device"));
+        if (!type.isNull())
+            writeFile(root + "/" + name + "/type", type + "\n");
+    };
+    tty("ttyS0", true, "4");     // a real UART
+    tty("ttyS1", true, "0");     // a legacy slot with no chip behind it
+    tty("ttyACM0", true, {});    // a USB board: no type attribute
+    tty("ttyUSB1", true, {});
+    tty("tty1", false, {});      // a virtual console
+    std::vector<std::string> ports = serial::listPortsIn(root.toStdString(), "/dev");
+    std::sort(ports.begin(), ports.end());
+    QCOMPARE(ports, (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB1"}));
+}
+
+void TestLink::portNamesAreSortedWithoutRegardToCase()
+{
+    const QStringList names = readPortNames(
+        [] { return std::vector<std::string>{"COM2", "com3", "COM10", "/dev/ttyUSB0", "COM1"}; });
+    QCOMPARE(names, (QStringList{"/dev/ttyUSB0", "COM1", "COM10", "COM2", "com3"}));
+}
+
+void TestLink::unreadablePortListGivesTheReadingError()
+{
+    try {
+        serial::listPortsIn("/no/such/sysfs", "/dev");
+        QFAIL("reading a missing folder should fail");
+    } catch (const serial::SerialError &error) {
+        QCOMPARE(error.operation(), serial::Operation::ListPorts);
+        QCOMPARE(error.osCode(), ENOENT);
+    }
+    QCOMPARE(failureOf([] {
+                 readPortNames([]() -> std::vector<std::string> {
+                     throw serial::SerialError(serial::Operation::ListPorts, 2);
+                 });
+             }),
+             QString("Error reading Combo1.ComProperty: Registry error (win error code: 2)"));
+}
+
+QTEST_MAIN(TestLink)
 #include "tst_link.moc"

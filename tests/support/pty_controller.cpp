@@ -1,6 +1,6 @@
 #include "pty_controller.h"
 
-#include "serial_device_posix.h"
+#include "serial_device_posix_baud.h"
 
 #include <QDeadlineTimer>
 #include <QtTest>

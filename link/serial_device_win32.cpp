@@ -1,0 +1,232 @@
+#include "serial_device_win32.h"
+
+#include <limits>
+
+namespace serial {
+
+namespace {
+
+[[noreturn]] void fail(Operation operation, DWORD code)
+{
+    throw SerialError(operation, static_cast<int>(code));
+}
+
+[[noreturn]] void failWithLastError(Operation operation)
+{
+    fail(operation, GetLastError());
+}
+
+BYTE parityValue(TParityBits parity)
+{
+    switch (parity) {
+    case prNone: return NOPARITY;
+    case prOdd: return ODDPARITY;
+    case prEven: return EVENPARITY;
+    case prMark: return MARKPARITY;
+    case prSpace: return SPACEPARITY;
+    }
+    return NOPARITY;
+}
+
+BYTE stopBitsValue(TStopBits bits)
+{
+    switch (bits) {
+    case sbOneStopBit: return ONESTOPBIT;
+    case sbOne5StopBits: return ONE5STOPBITS;
+    case sbTwoStopBits: return TWOSTOPBITS;
+    }
+    return ONESTOPBIT;
+}
+
+DWORD dtrControlValue(TDTRFlowControl control)
+{
+    switch (control) {
+    case dtrDisable: return DTR_CONTROL_DISABLE;
+    case dtrEnable: return DTR_CONTROL_ENABLE;
+    case dtrHandshake: return DTR_CONTROL_HANDSHAKE;
+    }
+    return DTR_CONTROL_DISABLE;
+}
+
+DWORD rtsControlValue(TRTSFlowControl control)
+{
+    switch (control) {
+    case rtsDisable: return RTS_CONTROL_DISABLE;
+    case rtsEnable: return RTS_CONTROL_ENABLE;
+    case rtsHandshake: return RTS_CONTROL_HANDSHAKE;
+    case rtsToggle: return RTS_CONTROL_TOGGLE;
+    }
+    return RTS_CONTROL_DISABLE;
+}
+
+std::wstring widen(const std::string &text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                           static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                        static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+} // namespace
+
+std::wstring win32DevicePath(const std::string &portName)
+{
+    const std::wstring name = widen(portName);
+    if (name.rfind(L"\\\\.\\", 0) == 0)
+        return name;
+    return L"\\\\.\\" + name;
+}
+
+Win32Device::~Win32Device()
+{
+    close();
+}
+
+void Win32Device::open(const std::string &portName)
+{
+    if (isOpen())
+        return;
+    if (!portName.empty() && widen(portName).empty())
+        fail(Operation::Open, ERROR_NO_UNICODE_TRANSLATION);
+    const std::wstring path = win32DevicePath(portName);
+    // Share mode 0: nobody else may hold the port while it is open here.
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        failWithLastError(Operation::Open);
+    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!event) {
+        const DWORD code = GetLastError();
+        CloseHandle(handle);
+        fail(Operation::Open, code);
+    }
+    m_handle = handle;
+    m_writeEvent = event;
+}
+
+void Win32Device::setupQueues(int inputSize, int outputSize)
+{
+    if (!isOpen())
+        fail(Operation::SetupQueues, ERROR_INVALID_HANDLE);
+    if (inputSize <= 0 || outputSize <= 0)
+        fail(Operation::SetupQueues, ERROR_INVALID_PARAMETER);
+    if (!SetupComm(m_handle, static_cast<DWORD>(inputSize), static_cast<DWORD>(outputSize)))
+        failWithLastError(Operation::SetupQueues);
+    m_inputQueueSize = inputSize;
+}
+
+void Win32Device::applyLineSettings(const LineSettings &settings)
+{
+    if (!isOpen())
+        fail(Operation::SetLineSettings, ERROR_INVALID_HANDLE);
+    const int rate = baudRateValue(settings.baudRate, settings.customBaudRate);
+    if (rate <= 0)
+        fail(Operation::SetLineSettings, ERROR_INVALID_PARAMETER);
+
+    DCB dcb {};
+    dcb.DCBlength = sizeof(dcb);
+    if (!GetCommState(m_handle, &dcb))
+        failWithLastError(Operation::SetLineSettings);
+
+    const TComFlowControl &flow = settings.flow;
+    dcb.BaudRate = static_cast<DWORD>(rate);
+    dcb.ByteSize = static_cast<BYTE>(dataBitsValue(settings.dataBits));
+    dcb.Parity = parityValue(settings.parity);
+    dcb.StopBits = stopBitsValue(settings.stopBits);
+    dcb.fBinary = TRUE;
+    // Received bytes are never looked at, so their parity is not checked either.
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = flow.OutCTSFlow ? TRUE : FALSE;
+    dcb.fOutxDsrFlow = flow.OutDSRFlow ? TRUE : FALSE;
+    dcb.fDtrControl = dtrControlValue(flow.ControlDTR);
+    dcb.fRtsControl = rtsControlValue(flow.ControlRTS);
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fOutX = flow.XonXoffOut ? TRUE : FALSE;
+    dcb.fInX = flow.XonXoffIn ? TRUE : FALSE;
+    dcb.XonChar = flow.XonChar;
+    dcb.XoffChar = flow.XoffChar;
+    // Xoff is sent when the input queue has a quarter of its room left, Xon once it holds no more
+    // than a quarter.
+    dcb.XonLim = static_cast<WORD>(m_inputQueueSize / 4);
+    dcb.XoffLim = static_cast<WORD>(m_inputQueueSize / 4);
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+
+    if (!SetCommState(m_handle, &dcb))
+        failWithLastError(Operation::SetLineSettings);
+}
+
+void Win32Device::applyTimeouts(const WriteTimeouts &timeouts)
+{
+    if (!isOpen())
+        fail(Operation::SetTimeouts, ERROR_INVALID_HANDLE);
+    COMMTIMEOUTS values {};
+    // Reads are never made: a read would return at once with what is queued.
+    values.ReadIntervalTimeout = MAXDWORD;
+    values.ReadTotalTimeoutMultiplier = 0;
+    values.ReadTotalTimeoutConstant = 0;
+    values.WriteTotalTimeoutMultiplier = static_cast<DWORD>(timeouts.totalMultiplierMs);
+    values.WriteTotalTimeoutConstant = static_cast<DWORD>(timeouts.totalConstantMs);
+    if (!SetCommTimeouts(m_handle, &values))
+        failWithLastError(Operation::SetTimeouts);
+}
+
+std::size_t Win32Device::write(const char *data, std::size_t size)
+{
+    if (!isOpen())
+        fail(Operation::Write, ERROR_INVALID_HANDLE);
+    if (size > std::numeric_limits<DWORD>::max())
+        fail(Operation::Write, ERROR_INVALID_PARAMETER);
+
+    OVERLAPPED overlapped {};
+    overlapped.hEvent = m_writeEvent;
+    ResetEvent(m_writeEvent);
+    DWORD written = 0;
+    // The count comes from the OVERLAPPED in both cases: with overlapped I/O the count
+    // argument of WriteFile is left out.
+    if (!WriteFile(m_handle, data, static_cast<DWORD>(size), nullptr, &overlapped)) {
+        if (GetLastError() != ERROR_IO_PENDING)
+            failWithLastError(Operation::Write);
+        // The driver ends the write when all bytes went or the write time-out ran out; bytes
+        // not sent by then are left out of the count.
+        if (!GetOverlappedResult(m_handle, &overlapped, &written, TRUE))
+            failWithLastError(Operation::Write);
+    } else if (!GetOverlappedResult(m_handle, &overlapped, &written, FALSE)) {
+        failWithLastError(Operation::Write);
+    }
+    return written;
+}
+
+void Win32Device::purge()
+{
+    if (!isOpen())
+        fail(Operation::Purge, ERROR_INVALID_HANDLE);
+    if (!PurgeComm(m_handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
+        failWithLastError(Operation::Purge);
+}
+
+void Win32Device::close() noexcept
+{
+    if (isOpen()) {
+        CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+    if (m_writeEvent) {
+        CloseHandle(m_writeEvent);
+        m_writeEvent = nullptr;
+    }
+}
+
+std::unique_ptr<Device> makeDevice()
+{
+    return std::make_unique<Win32Device>();
+}
+
+} // namespace serial

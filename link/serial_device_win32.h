@@ -1,0 +1,50 @@
+#pragma once
+
+#include "serial_device.h"
+
+#include <string>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace serial {
+
+// A port name as its path in the device namespace: "COM5" -> "\\.\COM5", which also reaches
+// ports numbered above 9. A name that already is such a path is kept.
+std::wstring win32DevicePath(const std::string &portName);
+
+// The Win32 backend: the port opened exclusively for overlapped I/O, the DCB built from the
+// settings, the driver's write time-out bounding each write, reads switched off.
+class Win32Device final : public Device
+{
+public:
+    Win32Device() = default;
+    ~Win32Device() override;
+    Win32Device(const Win32Device &) = delete;
+    Win32Device &operator=(const Win32Device &) = delete;
+
+    void open(const std::string &portName) override;
+    bool isOpen() const override { return m_handle != INVALID_HANDLE_VALUE; }
+    void setupQueues(int inputSize, int outputSize) override;
+    void applyLineSettings(const LineSettings &settings) override;
+    void applyTimeouts(const WriteTimeouts &timeouts) override;
+    std::size_t write(const char *data, std::size_t size) override;
+    void purge() override;
+    void close() noexcept override;
+
+    HANDLE handle() const { return m_handle; }
+
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    // Signalled by the driver when an overlapped write ends; made once per open port.
+    HANDLE m_writeEvent = nullptr;
+    // The size asked for the driver's input queue; the flow-control limits are taken from it.
+    int m_inputQueueSize = kInputQueueSize;
+};
+
+} // namespace serial

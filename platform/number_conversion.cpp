@@ -9,9 +9,10 @@
 #include <QThread>
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace NumberConversion {
 
@@ -20,64 +21,231 @@ namespace {
 // The exponent stops taking digits once its value has reached this.
 constexpr int s_exponentDigitLimit = 500;
 
-// Decimal exponents beyond this are overflow or underflow whatever the mantissa (which is below
-// 2^64); clamping to it keeps the scaling loop short for texts with very many digits.
-constexpr std::int64_t s_exponentClamp = 100000;
+// Significant digits kept from the text; the rest only count as "something more". Any number
+// halfway between two neighbouring long doubles has fewer significant digits than this (about
+// 11,500 for the 80-bit type), so cutting there never changes which way the number rounds.
+constexpr std::size_t s_maxSignificantDigits = 12000;
 
-// The largest n for which 10^n is exact in long double: 5^n must fit in its significand.
-constexpr int exactPowerOfTenLimit()
+// Bits of the result's significand worked out here (all of them for the 80-bit type).
+constexpr int s_precision = std::min(std::numeric_limits<long double>::digits, 64);
+
+// A non-negative integer of any size, for rounding decimal numbers exactly.
+class BigUnsigned
 {
-    constexpr int digits = std::numeric_limits<long double>::digits;
-    constexpr std::uint64_t largest = digits >= 64 ? std::numeric_limits<std::uint64_t>::max()
-                                                   : (std::uint64_t(1) << digits) - 1;
-    std::uint64_t power = 1;
-    int n = 0;
-    while (power <= largest / 5) {
-        power *= 5;
-        ++n;
+public:
+    explicit BigUnsigned(std::uint32_t value = 0)
+    {
+        if (value != 0)
+            m_words.push_back(value);
     }
-    return n;
-}
 
-constexpr int s_exactPowerLimit = exactPowerOfTenLimit();
-
-constexpr std::array<long double, s_exactPowerLimit + 1> exactPowersOfTen()
-{
-    std::array<long double, s_exactPowerLimit + 1> powers {};
-    long double power = 1;
-    for (auto &entry : powers) {
-        entry = power;
-        power *= 10;
+    void multiplyAdd(std::uint32_t factor, std::uint32_t addend)
+    {
+        std::uint64_t carry = addend;
+        for (std::uint32_t &word : m_words) {
+            const std::uint64_t product = std::uint64_t(word) * factor + carry;
+            word = std::uint32_t(product);
+            carry = product >> 32;
+        }
+        if (carry != 0)
+            m_words.push_back(std::uint32_t(carry));
     }
-    return powers;
-}
 
-constexpr std::array<long double, s_exactPowerLimit + 1> s_powersOfTen = exactPowersOfTen();
-
-// 10^n for n >= 0: exact up to the limit, from powl beyond it (infinite once too large).
-long double powerOfTen(std::int64_t n)
-{
-    if (n <= s_exactPowerLimit)
-        return s_powersOfTen[static_cast<std::size_t>(n)];
-    return std::pow(10.0L, static_cast<long double>(n));
-}
-
-// mantissa * 10^exponent. A single multiplication or division while the power is exact, so the
-// common texts (up to 19 digits, exponent within the exact powers) are correctly rounded.
-long double scale(long double mantissa, std::int64_t exponent)
-{
-    if (exponent >= 0)
-        return mantissa * powerOfTen(exponent);
-    // Dividing by at most the largest finite power at a time lets results down to the smallest
-    // subnormal come out instead of dividing by infinity.
-    constexpr std::int64_t largestFinitePower = std::numeric_limits<long double>::max_exponent10;
-    std::int64_t remaining = -exponent;
-    while (remaining > largestFinitePower) {
-        mantissa /= powerOfTen(largestFinitePower);
-        remaining -= largestFinitePower;
+    void multiplyByPowerOfTen(std::int64_t exponent)
+    {
+        for (; exponent >= 9; exponent -= 9)
+            multiplyAdd(1000000000u, 0);
+        std::uint32_t factor = 1;
+        for (; exponent > 0; --exponent)
+            factor *= 10;
+        multiplyAdd(factor, 0);
     }
-    return mantissa / powerOfTen(remaining);
-}
+
+    void shiftLeft(std::int64_t bits)
+    {
+        if (m_words.empty() || bits <= 0)
+            return;
+        const int bitShift = int(bits % 32);
+        if (bitShift != 0) {
+            std::uint32_t carry = 0;
+            for (std::uint32_t &word : m_words) {
+                const std::uint32_t out = word >> (32 - bitShift);
+                word = (word << bitShift) | carry;
+                carry = out;
+            }
+            if (carry != 0)
+                m_words.push_back(carry);
+        }
+        m_words.insert(m_words.begin(), std::size_t(bits / 32), 0u);
+    }
+
+    void shiftRightOne()
+    {
+        for (std::size_t i = 0; i < m_words.size(); ++i) {
+            m_words[i] >>= 1;
+            if (i + 1 < m_words.size())
+                m_words[i] |= m_words[i + 1] << 31;
+        }
+        trim();
+    }
+
+    // Requires other <= *this.
+    void subtract(const BigUnsigned &other)
+    {
+        std::uint64_t borrow = 0;
+        for (std::size_t i = 0; i < m_words.size(); ++i) {
+            const std::uint64_t subtrahend
+                = (i < other.m_words.size() ? other.m_words[i] : 0u) + borrow;
+            borrow = m_words[i] < subtrahend ? 1 : 0;
+            m_words[i] = std::uint32_t(m_words[i] - subtrahend);
+        }
+        trim();
+    }
+
+    std::int64_t bitLength() const
+    {
+        if (m_words.empty())
+            return 0;
+        return std::int64_t(m_words.size() - 1) * 32 + std::bit_width(m_words.back());
+    }
+
+    friend int compare(const BigUnsigned &a, const BigUnsigned &b)
+    {
+        if (a.m_words.size() != b.m_words.size())
+            return a.m_words.size() < b.m_words.size() ? -1 : 1;
+        for (std::size_t i = a.m_words.size(); i-- > 0;) {
+            if (a.m_words[i] != b.m_words[i])
+                return a.m_words[i] < b.m_words[i] ? -1 : 1;
+        }
+        return 0;
+    }
+
+private:
+    void trim()
+    {
+        while (!m_words.empty() && m_words.back() == 0)
+            m_words.pop_back();
+    }
+
+    // Least significant first, no zero word at the top.
+    std::vector<std::uint32_t> m_words;
+};
+
+// A decimal number as read from the text: digits * 10^exponent, without leading or trailing
+// zeros in the digits.
+class DecimalNumber
+{
+public:
+    void addDigit(unsigned digit, bool inFraction)
+    {
+        if (m_digits.size() < s_maxSignificantDigits) {
+            if (m_digits.empty() && digit == 0) {
+                if (inFraction)
+                    --m_exponent;
+                return;
+            }
+            m_digits.push_back(std::uint8_t(digit));
+            if (inFraction)
+                --m_exponent;
+            return;
+        }
+        if (!inFraction)
+            ++m_exponent;
+        m_dropped = m_dropped || digit != 0;
+    }
+
+    void addExponent(int exponent) { m_exponent += exponent; }
+
+    // The nearest long double, rounding half to even; infinite when too large.
+    long double nearest()
+    {
+        finish();
+        if (m_digits.empty())
+            return 0;
+        const auto digitCount = std::int64_t(m_digits.size());
+        // The number lies in [10^(digitCount - 1 + exponent), 10^(digitCount + exponent)).
+        if (digitCount - 1 + m_exponent > std::numeric_limits<long double>::max_exponent10)
+            return std::numeric_limits<long double>::infinity();
+        if (digitCount + m_exponent < std::numeric_limits<long double>::min_exponent10
+                - std::numeric_limits<long double>::digits10 - 3)
+            return 0; // below half the smallest subnormal
+
+        BigUnsigned numerator;
+        std::uint32_t chunk = 0;
+        std::uint32_t chunkScale = 1;
+        for (std::uint8_t digit : m_digits) {
+            chunk = chunk * 10 + digit;
+            chunkScale *= 10;
+            if (chunkScale == 1000000000u) {
+                numerator.multiplyAdd(chunkScale, chunk);
+                chunk = 0;
+                chunkScale = 1;
+            }
+        }
+        numerator.multiplyAdd(chunkScale, chunk);
+        BigUnsigned denominator(1);
+        if (m_exponent >= 0)
+            numerator.multiplyByPowerOfTen(m_exponent);
+        else
+            denominator.multiplyByPowerOfTen(-m_exponent);
+
+        // Scale by 2^shift so that the quotient has exactly s_precision bits.
+        std::int64_t shift = s_precision - (numerator.bitLength() - denominator.bitLength());
+        numerator.shiftLeft(shift);
+        denominator.shiftLeft(-shift);
+        BigUnsigned limit = denominator;
+        limit.shiftLeft(s_precision);
+        if (compare(numerator, limit) >= 0) {
+            denominator.shiftLeft(1);
+            --shift;
+        }
+
+        // Long division, one bit at a time.
+        std::uint64_t quotient = 0;
+        BigUnsigned step = denominator;
+        step.shiftLeft(s_precision - 1);
+        for (int bit = s_precision - 1; bit >= 0; --bit) {
+            if (compare(numerator, step) >= 0) {
+                numerator.subtract(step);
+                quotient |= std::uint64_t(1) << bit;
+            }
+            step.shiftRightOne();
+        }
+
+        // Round half to even on the remainder.
+        numerator.shiftLeft(1);
+        const int half = compare(numerator, denominator);
+        if (half > 0 || (half == 0 && (quotient & 1) != 0)) {
+            ++quotient;
+            constexpr std::uint64_t overflow = std::uint64_t(1) << (s_precision - 1) << 1;
+            if (quotient == overflow) {
+                quotient = std::uint64_t(1) << (s_precision - 1);
+                --shift;
+            }
+        }
+        // Exact for normal results; subnormal ones round once more here.
+        return std::ldexp(static_cast<long double>(quotient), int(-shift));
+    }
+
+private:
+    void finish()
+    {
+        if (m_dropped) {
+            // Stands for the dropped digits: above the kept ones, below their next step.
+            m_digits.push_back(1);
+            --m_exponent;
+            m_dropped = false;
+        }
+        while (!m_digits.empty() && m_digits.back() == 0) {
+            m_digits.pop_back();
+            ++m_exponent;
+        }
+    }
+
+    std::vector<std::uint8_t> m_digits;
+    std::int64_t m_exponent = 0;
+    bool m_dropped = false;
+};
 
 bool isDigit(QChar c)
 {
@@ -164,35 +332,14 @@ std::optional<long double> parse(QStringView text, QChar separator)
         ++pos;
     }
 
-    // The digits go into a 64-bit integer while they fit; the first one that does not rounds
-    // it, and the integer part's further digits only raise the decimal exponent.
-    constexpr std::uint64_t mantissaMax = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t mantissa = 0;
-    std::int64_t decimalExponent = 0;
-    bool mantissaFull = false;
-    bool roundUp = false;
-    const auto takeDigit = [&](unsigned digit, bool inFraction) {
-        if (!mantissaFull && mantissa <= (mantissaMax - digit) / 10) {
-            mantissa = mantissa * 10 + digit;
-            if (inFraction)
-                --decimalExponent;
-            return;
-        }
-        if (!mantissaFull) {
-            mantissaFull = true;
-            roundUp = digit >= 5;
-        }
-        if (!inFraction)
-            ++decimalExponent;
-    };
-
+    DecimalNumber number;
     const qsizetype mantissaStart = pos;
     while (atDigit())
-        takeDigit(digitValue(text[pos++]), false);
+        number.addDigit(digitValue(text[pos++]), false);
     if (at(separator)) {
         ++pos;
         while (atDigit())
-            takeDigit(digitValue(text[pos++]), true);
+            number.addDigit(digitValue(text[pos++]), true);
     }
     if (pos == mantissaStart)
         return std::nullopt;
@@ -207,7 +354,7 @@ std::optional<long double> parse(QStringView text, QChar separator)
         int exponent = 0;
         while (atDigit() && exponent < s_exponentDigitLimit)
             exponent = exponent * 10 + int(digitValue(text[pos++]));
-        decimalExponent += negativeExponent ? -exponent : exponent;
+        number.addExponent(negativeExponent ? -exponent : exponent);
     }
 
     while (at(u' '))
@@ -215,19 +362,7 @@ std::optional<long double> parse(QStringView text, QChar separator)
     if (pos != size)
         return std::nullopt;
 
-    if (roundUp) {
-        if (mantissa == mantissaMax) {
-            mantissa = mantissaMax / 10 + 1;
-            ++decimalExponent;
-        } else {
-            ++mantissa;
-        }
-    }
-    if (mantissa == 0)
-        return negative ? -0.0L : 0.0L;
-
-    decimalExponent = std::clamp(decimalExponent, -s_exponentClamp, s_exponentClamp);
-    const long double magnitude = scale(static_cast<long double>(mantissa), decimalExponent);
+    const long double magnitude = number.nearest();
     if (std::isinf(magnitude))
         return std::nullopt;
     return negative ? -magnitude : magnitude;

@@ -19,9 +19,10 @@
 //   - optionally "E" or "e", an optional sign and digits (none is fine: "1e" is 1); the exponent
 //     stops taking digits once its value has reached 500, and a digit it leaves is left over;
 //   - trailing spaces, then the end of the text.
-// The number is held in long double; one too large for it is not a number, one too small is 0.
+// The number is the nearest long double to the text (halfway cases to even); one too large for
+// long double is not a number, one too small for it reads as 0.
 //
-// Everything here belongs to the GUI thread.
+// parse() and toChannelValue() can be called from any thread; the rest belongs to the GUI thread.
 namespace NumberConversion {
 
 // The decimal separator of the user's regional settings for numbers; "." where there is none.

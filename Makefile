@@ -2,8 +2,9 @@
 # runs every test offscreen.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PORT ?= /dev/ttyACM0
 
-.PHONY: setup build run test clean
+.PHONY: setup build run test clean firmware flash
 
 setup:
 	@sh scripts/setup.sh
@@ -19,6 +20,12 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+firmware: setup $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target firmware_hex
+
+flash: firmware
+	avrdude -p atmega328p -c arduino -P $(PORT) -b 115200 -U flash:w:$(BUILD)/firmware/latas_firmware.hex:i
 
 clean:
 	rm -rf $(BUILD)

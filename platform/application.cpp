@@ -45,6 +45,7 @@ int run(const std::function<std::unique_ptr<QWidget>()> &createMainForm)
     } catch (const Exception &e) {
         ErrorBox::show(e.message());
     }
+    s_terminated = false;
     return 0;
 }
 

@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= /dev/ttyACM0
 
-.PHONY: setup build run test clean firmware flash
+.PHONY: setup build run test bench clean firmware flash
 
 setup:
 	@sh scripts/setup.sh
@@ -20,6 +20,9 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	./$(BUILD)/bench/bench_sequence_period 24
 
 firmware: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) --target firmware_hex

@@ -183,7 +183,8 @@ void TestLink::openFailures()
     OpenPort holder;
     TComPort port(std::make_unique<serial::PosixDevice>());
     QList<bool> lamp;
-    connect(&port, &TComPort::connectionChanged, this, [&](bool lit) { lamp.append(lit); });
+    QObject listening; // gone before `lamp`, so the port's last close cannot reach it
+    connect(&port, &TComPort::connectionChanged, &listening, [&](bool lit) { lamp.append(lit); });
     port.SetPort(name == "held" ? holder.board.path() : name);
     QCOMPARE(failureOf([&] { port.Open(); }), message);
     QVERIFY(!port.Connected());
@@ -270,7 +271,8 @@ void TestLink::closeOfAGoneDevice()
 
     // ... but a change of port releases the dead device all the same and opens the new one.
     QList<bool> lamp;
-    connect(&port, &TComPort::connectionChanged, this, [&](bool lit) { lamp.append(lit); });
+    QObject listening; // gone before `lamp`, so the port's last close cannot reach it
+    connect(&port, &TComPort::connectionChanged, &listening, [&](bool lit) { lamp.append(lit); });
     port.SetPort(second.path());
     QCOMPARE(lamp, (QList<bool>{false, true}));
     port.WriteStr("999");

@@ -198,7 +198,8 @@ void TestSetupDialog::changeOfPortOnAnOpenLink()
     });
     rig.activate();
     QList<bool> lamp;
-    connect(form.ComPort1, &TComPort::connectionChanged, this,
+    QObject listening; // gone before `lamp`, so the port's last close cannot reach it
+    connect(form.ComPort1, &TComPort::connectionChanged, &listening,
             [&](bool) { lamp.append(form.ComLed1->isLit()); });
     runDialog(form, [&](TComSetupFrm &dialog) {
         dialog.Combo1->setCurrentText(second.path());

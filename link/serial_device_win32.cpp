@@ -1,5 +1,6 @@
 #include "serial_device_win32.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace serial {
@@ -83,6 +84,39 @@ std::wstring win32DevicePath(const std::string &portName)
     return L"\\\\.\\" + name;
 }
 
+DCB lineSettingsDcb(const DCB &current, const LineSettings &settings, int inputQueueSize)
+{
+    DCB dcb = current;
+    dcb.DCBlength = sizeof(dcb);
+    const TComFlowControl &flow = settings.flow;
+    const int rate = baudRateValue(settings.baudRate, settings.customBaudRate);
+    dcb.BaudRate = static_cast<DWORD>(rate > 0 ? rate : 0);
+    dcb.ByteSize = static_cast<BYTE>(dataBitsValue(settings.dataBits));
+    dcb.Parity = parityValue(settings.parity);
+    dcb.StopBits = stopBitsValue(settings.stopBits);
+    dcb.fBinary = TRUE;
+    // Received bytes are never looked at, so their parity is not checked either.
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = flow.OutCTSFlow ? TRUE : FALSE;
+    dcb.fOutxDsrFlow = flow.OutDSRFlow ? TRUE : FALSE;
+    dcb.fDtrControl = dtrControlValue(flow.ControlDTR);
+    dcb.fRtsControl = rtsControlValue(flow.ControlRTS);
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fOutX = flow.XonXoffOut ? TRUE : FALSE;
+    dcb.fInX = flow.XonXoffIn ? TRUE : FALSE;
+    dcb.XonChar = flow.XonChar;
+    dcb.XoffChar = flow.XoffChar;
+    // Xoff is sent when the input queue has a quarter of its room left, Xon once it holds no more
+    // than a quarter.
+    const int limit = std::clamp(inputQueueSize / 4, 0, 0xFFFF);
+    dcb.XonLim = static_cast<WORD>(limit);
+    dcb.XoffLim = static_cast<WORD>(limit);
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    return dcb;
+}
+
 Win32Device::~Win32Device()
 {
     close();
@@ -134,31 +168,7 @@ void Win32Device::applyLineSettings(const LineSettings &settings)
     if (!GetCommState(m_handle, &dcb))
         failWithLastError(Operation::SetLineSettings);
 
-    const TComFlowControl &flow = settings.flow;
-    dcb.BaudRate = static_cast<DWORD>(rate);
-    dcb.ByteSize = static_cast<BYTE>(dataBitsValue(settings.dataBits));
-    dcb.Parity = parityValue(settings.parity);
-    dcb.StopBits = stopBitsValue(settings.stopBits);
-    dcb.fBinary = TRUE;
-    // Received bytes are never looked at, so their parity is not checked either.
-    dcb.fParity = FALSE;
-    dcb.fOutxCtsFlow = flow.OutCTSFlow ? TRUE : FALSE;
-    dcb.fOutxDsrFlow = flow.OutDSRFlow ? TRUE : FALSE;
-    dcb.fDtrControl = dtrControlValue(flow.ControlDTR);
-    dcb.fRtsControl = rtsControlValue(flow.ControlRTS);
-    dcb.fDsrSensitivity = FALSE;
-    dcb.fOutX = flow.XonXoffOut ? TRUE : FALSE;
-    dcb.fInX = flow.XonXoffIn ? TRUE : FALSE;
-    dcb.XonChar = flow.XonChar;
-    dcb.XoffChar = flow.XoffChar;
-    // Xoff is sent when the input queue has a quarter of its room left, Xon once it holds no more
-    // than a quarter.
-    dcb.XonLim = static_cast<WORD>(m_inputQueueSize / 4);
-    dcb.XoffLim = static_cast<WORD>(m_inputQueueSize / 4);
-    dcb.fErrorChar = FALSE;
-    dcb.fNull = FALSE;
-    dcb.fAbortOnError = FALSE;
-
+    dcb = lineSettingsDcb(dcb, settings, m_inputQueueSize);
     if (!SetCommState(m_handle, &dcb))
         failWithLastError(Operation::SetLineSettings);
 }

@@ -18,6 +18,10 @@ namespace serial {
 // ports numbered above 9. A name that already is such a path is kept.
 std::wstring win32DevicePath(const std::string &portName);
 
+// The DCB that SetCommState is given: the driver's current one with every field the settings
+// decide set from them. The flow-control limits are a quarter of the input queue's size.
+DCB lineSettingsDcb(const DCB &current, const LineSettings &settings, int inputQueueSize);
+
 // The Win32 backend: the port opened exclusively for overlapped I/O, the DCB built from the
 // settings, the driver's write time-out bounding each write, reads switched off.
 class Win32Device final : public Device

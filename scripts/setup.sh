@@ -4,7 +4,8 @@
 set -eu
 
 packages="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation
-xvfb xauth"
+xvfb xauth gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude
+g++-mingw-w64-x86-64 wine wine64"
 
 missing=""
 for package in $packages; do

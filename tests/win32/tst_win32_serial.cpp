@@ -1,0 +1,485 @@
+// The Win32 serial backend and port list, run under Wine against a pseudo-terminal whose master
+// pty_helper holds (run_under_wine.sh sets both up).
+//
+//   tst_win32_serial <port> <exchange folder>
+//
+// <port> is the COM name mapped to the pseudo-terminal's slave; the exchange folder is where the
+// helper takes requests and leaves replies (see pty_helper.c). Prints "PASS name" or
+// "FAIL name: detail" per check and "Totals: N passed, M failed"; exits non-zero on a failure.
+#include "com_error_texts.h"
+#include "port_list.h"
+#include "serial_device_win32.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using serial::Operation;
+using serial::SerialError;
+
+int passed = 0;
+int failed = 0;
+
+void check(const std::string &name, bool ok, const std::string &detail = std::string())
+{
+    if (ok) {
+        ++passed;
+        std::printf("PASS %s\n", name.c_str());
+    } else {
+        ++failed;
+        std::printf("FAIL %s: %s\n", name.c_str(), detail.c_str());
+    }
+    std::fflush(stdout);
+}
+
+template <typename T>
+void checkEqual(const std::string &name, const T &actual, const T &expected)
+{
+    std::ostringstream detail;
+    detail << "got '" << actual << "', expected '" << expected << "'";
+    check(name, actual == expected, detail.str());
+}
+
+// The port's message for an error, as the port component builds it.
+std::string messageOf(Operation operation, int code)
+{
+    return std::string(comErrorBaseText(operation)) + " (win error code: " + std::to_string(code)
+        + ")";
+}
+
+const char *operationName(Operation operation)
+{
+    switch (operation) {
+    case Operation::Open: return "Open";
+    case Operation::SetupQueues: return "SetupQueues";
+    case Operation::SetLineSettings: return "SetLineSettings";
+    case Operation::SetTimeouts: return "SetTimeouts";
+    case Operation::Write: return "Write";
+    case Operation::Purge: return "Purge";
+    case Operation::ListPorts: return "ListPorts";
+    }
+    return "?";
+}
+
+// Runs the action and returns its error; a check fails when it throws none.
+bool catchError(const std::string &name, const std::function<void()> &action, SerialError *error)
+{
+    try {
+        action();
+    } catch (const SerialError &caught) {
+        *error = caught;
+        return true;
+    }
+    check(name, false, "no SerialError was thrown");
+    return false;
+}
+
+void expectError(const std::string &name, const std::function<void()> &action,
+                 Operation operation, int code)
+{
+    SerialError error(Operation::Open, 0);
+    if (!catchError(name, action, &error))
+        return;
+    std::ostringstream detail;
+    detail << "got " << operationName(error.operation()) << " '"
+           << messageOf(error.operation(), error.osCode()) << "', expected "
+           << operationName(operation) << " '" << messageOf(operation, code) << "'";
+    check(name, error.operation() == operation && error.osCode() == code, detail.str());
+}
+
+// Talks to pty_helper through its exchange folder.
+class LineEnd
+{
+public:
+    explicit LineEnd(std::string folder) : m_folder(std::move(folder)) { }
+
+    // Sends a command and waits for the answer; false when none comes within ten seconds.
+    bool ask(const std::string &command, std::string *answer)
+    {
+        const std::string request = m_folder + "\\request";
+        const std::string reply = m_folder + "\\reply";
+        DeleteFileA(reply.c_str());
+        {
+            std::ofstream out(request + ".tmp", std::ios::binary);
+            out << command;
+            if (!out)
+                return false;
+        }
+        if (!MoveFileExA((request + ".tmp").c_str(), request.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return false;
+        for (int waited = 0; waited < 10000; waited += 10) {
+            std::ifstream in(reply, std::ios::binary);
+            if (in) {
+                answer->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                in.close();
+                DeleteFileA(reply.c_str());
+                return true;
+            }
+            Sleep(10);
+        }
+        return false;
+    }
+
+    std::string askOrEmpty(const std::string &command)
+    {
+        std::string answer;
+        if (!ask(command, &answer))
+            return "(no answer from the pty helper to '" + command + "')";
+        return answer;
+    }
+
+private:
+    std::string m_folder;
+};
+
+void testPortList(const std::string &port)
+{
+    try {
+        const std::vector<std::string> ports = serial::listPorts();
+        std::string names;
+        for (const std::string &name : ports)
+            names += (names.empty() ? "" : ", ") + name;
+        check("port list holds the mapped port",
+              std::find(ports.begin(), ports.end(), port) != ports.end(),
+              "'" + port + "' not in [" + names + "]");
+    } catch (const SerialError &error) {
+        check("port list holds the mapped port", false,
+              messageOf(error.operation(), error.osCode()));
+    }
+}
+
+void testOpenFailures()
+{
+    // ERROR_FILE_NOT_FOUND both for a COM port that is not there and for a name that is none.
+    for (const char *name : { "COM199", "NOSUCHPORT" }) {
+        serial::Win32Device device;
+        expectError(std::string("open of missing port ") + name, [&] { device.open(name); },
+                    Operation::Open, ERROR_FILE_NOT_FOUND);
+        check(std::string("missing port ") + name + " is left closed", !device.isOpen());
+    }
+    checkEqual("open error message", messageOf(Operation::Open, ERROR_FILE_NOT_FOUND),
+               std::string("Unable to open com port (win error code: 2)"));
+}
+
+void testClosedDevice()
+{
+    serial::Win32Device device;
+    const struct
+    {
+        const char *name;
+        std::function<void()> action;
+        Operation operation;
+    } cases[] = {
+        { "setupQueues", [&] { device.setupQueues(1024, 1024); }, Operation::SetupQueues },
+        { "applyLineSettings", [&] { device.applyLineSettings(LineSettings()); },
+          Operation::SetLineSettings },
+        { "applyTimeouts", [&] { device.applyTimeouts(WriteTimeouts()); },
+          Operation::SetTimeouts },
+        { "write", [&] { device.write("700", 3); }, Operation::Write },
+        { "purge", [&] { device.purge(); }, Operation::Purge },
+    };
+    for (const auto &entry : cases) {
+        expectError(std::string(entry.name) + " on a closed device", entry.action, entry.operation,
+                    ERROR_INVALID_HANDLE);
+    }
+    checkEqual("write error message on a closed device",
+               messageOf(Operation::Write, ERROR_INVALID_HANDLE),
+               std::string("WriteFile function failed (win error code: 6)"));
+    device.close();
+    check("close of a closed device is harmless", !device.isOpen());
+}
+
+// Opens the port and applies the program's usual set-up; a failure is reported and ends the group.
+bool openPort(serial::Win32Device &device, const std::string &port, const std::string &name)
+{
+    try {
+        device.open(port);
+        device.setupQueues(kInputQueueSize, kOutputQueueSize);
+        device.applyLineSettings(LineSettings());
+        device.applyTimeouts(WriteTimeouts());
+        check(name, device.isOpen(), "isOpen() is false after open");
+        return device.isOpen();
+    } catch (const SerialError &error) {
+        check(name, false, messageOf(error.operation(), error.osCode()));
+        return false;
+    }
+}
+
+LineSettings withFlow(LineSettings settings, bool hardware, bool software)
+{
+    settings.flow.OutCTSFlow = hardware;
+    settings.flow.ControlRTS = hardware ? rtsHandshake : rtsEnable;
+    settings.flow.ControlDTR = dtrEnable;
+    settings.flow.XonXoffOut = software;
+    settings.flow.XonXoffIn = software;
+    return settings;
+}
+
+LineSettings line(TBaudRate rate, TDataBits bits, TParityBits parity, TStopBits stop)
+{
+    LineSettings settings;
+    settings.baudRate = rate;
+    settings.dataBits = bits;
+    settings.parity = parity;
+    settings.stopBits = stop;
+    return settings;
+}
+
+// The DCB for a table of settings. A pseudo-terminal cannot show data bits or parity (Linux keeps
+// it at CS8 without parity whatever is asked), nor DSR flow, DTR handshake or RTS toggle, so the
+// mapping of every field is checked here on the DCB itself.
+void testDcbFromSettings()
+{
+    struct Expected
+    {
+        DWORD baudRate;
+        BYTE byteSize, parity, stopBits;
+        bool ctsFlow, dsrFlow;
+        DWORD dtrControl, rtsControl;
+        bool outX, inX;
+        int xonChar, xoffChar, limit;
+    };
+    const auto describe = [](const Expected &e) {
+        std::ostringstream out;
+        out << "baud=" << e.baudRate << " bits=" << int(e.byteSize) << " parity=" << int(e.parity)
+            << " stop=" << int(e.stopBits) << " cts=" << e.ctsFlow << " dsr=" << e.dsrFlow
+            << " dtr=" << e.dtrControl << " rts=" << e.rtsControl << " outX=" << e.outX
+            << " inX=" << e.inX << " xon=" << e.xonChar << " xoff=" << e.xoffChar
+            << " limit=" << e.limit;
+        return out.str();
+    };
+
+    LineSettings odd = line(brCustom, dbFive, prOdd, sbOne5StopBits);
+    odd.customBaudRate = 250000;
+    odd.flow.ControlDTR = dtrEnable;
+    odd.flow.ControlRTS = rtsEnable;
+    odd.flow.XonXoffOut = true;
+    LineSettings even = line(br115200, dbSeven, prEven, sbTwoStopBits);
+    even.flow.OutCTSFlow = true;
+    even.flow.ControlDTR = dtrHandshake;
+    even.flow.ControlRTS = rtsHandshake;
+    LineSettings mark = line(br300, dbSix, prMark, sbOneStopBit);
+    mark.flow.OutDSRFlow = true;
+    mark.flow.ControlRTS = rtsToggle;
+    mark.flow.XonXoffOut = true;
+    mark.flow.XonXoffIn = true;
+    mark.flow.XonChar = 'A';
+    mark.flow.XoffChar = 'B';
+
+    const struct
+    {
+        const char *name;
+        LineSettings settings;
+        int inputQueue;
+        Expected expected;
+    } cases[] = {
+        { "defaults", LineSettings(), kInputQueueSize,
+          { 9600, 8, NOPARITY, ONESTOPBIT, false, false, DTR_CONTROL_DISABLE,
+            RTS_CONTROL_DISABLE, false, false, 17, 19, 256 } },
+        { "custom rate, odd, 1.5 stop bits, lines on, Xon/Xoff out only", odd, 4096,
+          { 250000, 5, ODDPARITY, ONE5STOPBITS, false, false, DTR_CONTROL_ENABLE,
+            RTS_CONTROL_ENABLE, true, false, 17, 19, 1024 } },
+        { "even, 2 stop bits, CTS flow, handshakes", even, kInputQueueSize,
+          { 115200, 7, EVENPARITY, TWOSTOPBITS, true, false, DTR_CONTROL_HANDSHAKE,
+            RTS_CONTROL_HANDSHAKE, false, false, 17, 19, 256 } },
+        { "mark, DSR flow, RTS toggle, Xon/Xoff with own characters", mark, kInputQueueSize,
+          { 300, 6, MARKPARITY, ONESTOPBIT, false, true, DTR_CONTROL_DISABLE,
+            RTS_CONTROL_TOGGLE, true, true, 'A', 'B', 256 } },
+        { "space", line(br56000, dbEight, prSpace, sbOneStopBit), kInputQueueSize,
+          { 56000, 8, SPACEPARITY, ONESTOPBIT, false, false, DTR_CONTROL_DISABLE,
+            RTS_CONTROL_DISABLE, false, false, 17, 19, 256 } },
+    };
+
+    // The driver's DCB with every switch the program turns off turned on.
+    DCB current {};
+    current.DCBlength = sizeof(current);
+    current.fBinary = FALSE;
+    current.fParity = TRUE;
+    current.fDsrSensitivity = TRUE;
+    current.fErrorChar = TRUE;
+    current.fNull = TRUE;
+    current.fAbortOnError = TRUE;
+    current.EofChar = 26;
+
+    for (const auto &entry : cases) {
+        const DCB dcb = serial::lineSettingsDcb(current, entry.settings, entry.inputQueue);
+        const Expected actual { dcb.BaudRate, dcb.ByteSize, dcb.Parity, dcb.StopBits,
+                                dcb.fOutxCtsFlow != 0, dcb.fOutxDsrFlow != 0, dcb.fDtrControl,
+                                dcb.fRtsControl, dcb.fOutX != 0, dcb.fInX != 0, dcb.XonChar,
+                                dcb.XoffChar, dcb.XonLim == dcb.XoffLim ? dcb.XonLim : -1 };
+        checkEqual(std::string("DCB: ") + entry.name, describe(actual), describe(entry.expected));
+        std::ostringstream fixed;
+        fixed << "fBinary=" << dcb.fBinary << " fParity=" << dcb.fParity
+              << " fDsrSensitivity=" << dcb.fDsrSensitivity << " fErrorChar=" << dcb.fErrorChar
+              << " fNull=" << dcb.fNull << " fAbortOnError=" << dcb.fAbortOnError
+              << " EofChar=" << int(dcb.EofChar);
+        checkEqual(std::string("DCB switches: ") + entry.name, fixed.str(),
+                   std::string("fBinary=1 fParity=0 fDsrSensitivity=0 fErrorChar=0 fNull=0 "
+                               "fAbortOnError=0 EofChar=26"));
+    }
+}
+
+// What the driver made of the settings, read back from the pseudo-terminal's termios.
+void testLineSettings(serial::Win32Device &device, LineEnd &lineEnd)
+{
+    const LineSettings plain;
+    const struct
+    {
+        const char *name;
+        LineSettings settings;
+        const char *termios;
+    } cases[] = {
+        { "9600 8N1 without flow control", plain,
+          "speed=9600 bits=8 parity=none stop=1 crtscts=0 ixon=0 ixoff=0" },
+        { "hardware flow control", withFlow(plain, true, false),
+          "speed=9600 bits=8 parity=none stop=1 crtscts=1 ixon=0 ixoff=0" },
+        { "software flow control", withFlow(plain, false, true),
+          "speed=9600 bits=8 parity=none stop=1 crtscts=0 ixon=1 ixoff=1" },
+        { "115200", line(br115200, dbEight, prNone, sbOneStopBit),
+          "speed=115200 bits=8 parity=none stop=1 crtscts=0 ixon=0 ixoff=0" },
+        { "two stop bits at 4800", line(br4800, dbEight, prNone, sbTwoStopBits),
+          "speed=4800 bits=8 parity=none stop=2 crtscts=0 ixon=0 ixoff=0" },
+        { "back to 9600 8N1", plain,
+          "speed=9600 bits=8 parity=none stop=1 crtscts=0 ixon=0 ixoff=0" },
+    };
+    for (const auto &entry : cases) {
+        const std::string name = std::string("line settings: ") + entry.name;
+        try {
+            device.applyLineSettings(entry.settings);
+        } catch (const SerialError &error) {
+            check(name, false, messageOf(error.operation(), error.osCode()));
+            continue;
+        }
+        checkEqual(name, lineEnd.askOrEmpty("termios"), std::string(entry.termios));
+    }
+
+    // The Xon/Xoff characters as the driver keeps them.
+    device.applyLineSettings(withFlow(plain, false, true));
+    DCB dcb {};
+    dcb.DCBlength = sizeof(dcb);
+    if (GetCommState(device.handle(), &dcb)) {
+        std::ostringstream actual;
+        actual << "XonChar=" << int(dcb.XonChar) << " XoffChar=" << int(dcb.XoffChar)
+               << " fOutX=" << dcb.fOutX << " fInX=" << dcb.fInX << " fBinary=" << dcb.fBinary;
+        checkEqual("DCB read back", actual.str(),
+                   std::string("XonChar=17 XoffChar=19 fOutX=1 fInX=1 fBinary=1"));
+    } else {
+        check("DCB read back", false, "GetCommState failed: " + std::to_string(GetLastError()));
+    }
+    device.applyLineSettings(plain);
+
+    COMMTIMEOUTS timeouts {};
+    if (GetCommTimeouts(device.handle(), &timeouts)) {
+        std::ostringstream actual;
+        actual << "read interval=" << timeouts.ReadIntervalTimeout
+               << " read multiplier=" << timeouts.ReadTotalTimeoutMultiplier
+               << " read constant=" << timeouts.ReadTotalTimeoutConstant
+               << " write multiplier=" << timeouts.WriteTotalTimeoutMultiplier
+               << " write constant=" << timeouts.WriteTotalTimeoutConstant;
+        checkEqual("time-outs read back", actual.str(),
+                   std::string("read interval=4294967295 read multiplier=0 read constant=0 "
+                               "write multiplier=100 write constant=1000"));
+    } else {
+        check("time-outs read back", false,
+              "GetCommTimeouts failed: " + std::to_string(GetLastError()));
+    }
+}
+
+void testWrites(serial::Win32Device &device, LineEnd &lineEnd)
+{
+    try {
+        checkEqual("write of a command returns its size", device.write("700", 3), std::size_t(3));
+        checkEqual("the command arrives on the line", lineEnd.askOrEmpty("take"),
+                   std::string("700"));
+
+        for (const char *command : { "701", "702", "703" })
+            device.write(command, 3);
+        checkEqual("commands in a row arrive in order", lineEnd.askOrEmpty("take"),
+                   std::string("701702703"));
+
+        // More than a driver queue's worth in one write.
+        std::string many;
+        for (int i = 0; i < 1000; ++i)
+            many += std::to_string(100 + i % 900);
+        checkEqual("a long write returns its size", device.write(many.data(), many.size()),
+                   many.size());
+        const std::string arrived = lineEnd.askOrEmpty("take");
+        check("a long write arrives whole", arrived == many,
+              std::to_string(arrived.size()) + " of " + std::to_string(many.size())
+                  + " bytes arrived" + (arrived == many.substr(0, arrived.size())
+                                            ? "" : ", not in order"));
+
+        device.purge();
+        checkEqual("write after a purge", device.write("704", 3), std::size_t(3));
+        checkEqual("the command after a purge arrives", lineEnd.askOrEmpty("take"),
+                   std::string("704"));
+    } catch (const SerialError &error) {
+        check("writes", false, messageOf(error.operation(), error.osCode()));
+    }
+}
+
+void testHangUp(const std::string &port, LineEnd &lineEnd)
+{
+    serial::Win32Device device;
+    if (!openPort(device, port, "port opens again after close"))
+        return;
+    std::string answer;
+    if (!lineEnd.ask("hangup", &answer)) {
+        check("write on a hung-up line fails", false, "the pty helper did not answer");
+        return;
+    }
+    SerialError error(Operation::Open, 0);
+    if (!catchError("write on a hung-up line fails", [&] { device.write("700", 3); }, &error))
+        return;
+    const std::string message = messageOf(error.operation(), error.osCode());
+    const std::string prefix = "WriteFile function failed (win error code: ";
+    check("write on a hung-up line fails",
+          error.operation() == Operation::Write && error.osCode() != 0
+              && message.compare(0, prefix.size(), prefix) == 0,
+          "got " + std::string(operationName(error.operation())) + " '" + message + "'");
+    std::printf("     (the hung-up write gave: %s)\n", message.c_str());
+    device.close();
+    check("close after a failed write", !device.isOpen());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <port> <exchange folder>\n", argc ? argv[0] : "tst");
+        return 2;
+    }
+    const std::string port = argv[1];
+    LineEnd lineEnd(argv[2]);
+
+    testPortList(port);
+    testOpenFailures();
+    testClosedDevice();
+    testDcbFromSettings();
+    {
+        auto device = serial::makeDevice();
+        check("makeDevice gives the Win32 backend",
+              dynamic_cast<serial::Win32Device *>(device.get()) != nullptr);
+    }
+    {
+        serial::Win32Device device;
+        if (openPort(device, port, "port opens and takes the usual set-up")) {
+            testLineSettings(device, lineEnd);
+            testWrites(device, lineEnd);
+            device.close();
+            check("close", !device.isOpen());
+        }
+    }
+    testHangUp(port, lineEnd);
+
+    std::printf("Totals: %d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}

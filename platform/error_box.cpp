@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "exception.h"
+#include "notices.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -44,9 +45,8 @@ void show(const QString &message)
         summariseIn(*s_openBox, message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, Application::title(), textFor(message), QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, Application::title(), textFor(message));
+    Notices::setUpOkButton(box);
     s_openBox = &box;
     s_shownMessage = message;
     s_suppressed = 0;

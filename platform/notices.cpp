@@ -10,13 +10,19 @@ namespace {
 
 void showBox(QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
+    QMessageBox box(icon, caption, text);
+    setUpOkButton(box);
     box.exec();
 }
 
 } // namespace
+
+void setUpOkButton(QMessageBox &box)
+{
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+}
 
 void showMessage(const QString &text)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
 // The two notice boxes: modal, centred, one "OK" that Enter and Esc also press. Each returns
@@ -11,5 +12,8 @@ void showMessage(const QString &text);
 
 // Captioned "Information", with the information icon.
 void showInformation(const QString &text);
+
+// Gives a box its one "OK", which Enter and Esc press too; the error box is made the same way.
+void setUpOkButton(QMessageBox &box);
 
 } // namespace Notices

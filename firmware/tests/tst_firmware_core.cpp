@@ -5,18 +5,10 @@
 #include "code_reader.h"
 #include "light_show.h"
 
+#include "rgb_printing.h"
+
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Rgb)
-
-namespace QTest {
-template <>
-char *toString(const Rgb &colour)
-{
-    return qstrdup(QByteArray::number(colour.red) + "," + QByteArray::number(colour.green) + ","
-                   + QByteArray::number(colour.blue));
-}
-} // namespace QTest
 
 namespace {
 

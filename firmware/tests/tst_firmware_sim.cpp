@@ -4,18 +4,10 @@
 #include "brightness.h"
 #include "sim_board.h"
 
+#include "rgb_printing.h"
+
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Rgb)
-
-namespace QTest {
-template <>
-char *toString(const Rgb &colour)
-{
-    return qstrdup(QByteArray::number(colour.red) + "," + QByteArray::number(colour.green) + ","
-                   + QByteArray::number(colour.blue));
-}
-} // namespace QTest
 
 class TestFirmwareSim : public QObject
 {

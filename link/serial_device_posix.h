@@ -33,8 +33,6 @@ public:
     void purge() override;
     void close() noexcept override;
 
-    int fileDescriptor() const { return m_fd; }
-
 private:
     int m_fd = -1;
     WriteTimeouts m_timeouts;

@@ -33,7 +33,6 @@ public:
     void SetPort(const QString &port);
     TBaudRate BaudRate() const { return m_settings.baudRate; }
     void SetBaudRate(TBaudRate rate);
-    int CustomBaudRate() const { return m_settings.customBaudRate; }
     TDataBits DataBits() const { return m_settings.dataBits; }
     void SetDataBits(TDataBits bits);
     TStopBits StopBits() const { return m_settings.stopBits; }

@@ -2,6 +2,7 @@
 
 #include "access_keys.h"
 #include "application.h"
+#include "auto_size.h"
 #include "channel_values.h"
 #include "error_box.h"
 #include "fonts.h"
@@ -54,7 +55,7 @@ TForm1::TForm1(Scheduler &scheduler, std::unique_ptr<serial::Device> device, QWi
     AccessKeys::assignTo(MainMenu1);
     ComLed1->SetComPort(ComPort1);
     bindEvents();
-    fitClientArea();
+    AutoSize::fit(*this, *ClientArea);
     move(97, 100);
     Form1 = this;
     FormCreate();
@@ -110,26 +111,6 @@ void TForm1::bindEvents()
     Timer3.setOnTimer(run(&TForm1::Timer3Timer));
     Timer4.setOnTimer(run(&TForm1::Timer4Timer));
     Timer5.setOnTimer(run(&TForm1::Timer5Timer));
-}
-
-// The client area fits the visible controls placed directly on it, and the window keeps that
-// size: no border drag changes it.
-void TForm1::fitClientArea()
-{
-    ensurePolished();
-    QRect box;
-    for (QWidget *control : ClientArea->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (!control->isHidden())
-            box |= control->geometry();
-    }
-    if (box.topLeft() != QPoint(0, 0)) {
-        for (QWidget *control : ClientArea->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (!control->isHidden())
-                control->move(control->pos() - box.topLeft());
-        }
-    }
-    ClientArea->setFixedSize(box.size());
-    setFixedSize(sizeHint());
 }
 
 void TForm1::FormCreate()

@@ -82,7 +82,6 @@ private:
     struct Step;
 
     void bindEvents();
-    void fitClientArea();
     void send(Command command);
     void applyPreset(const Preset &preset);
     void step(const Step &step);

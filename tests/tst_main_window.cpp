@@ -94,6 +94,12 @@ void TestMainWindow::startState()
     QVERIFY(!form.ComPort1->Connected());
     for (TTimer *timer : {&form.Timer1, &form.Timer2, &form.Timer3, &form.Timer4, &form.Timer5})
         QVERIFY(!timer->Enabled());
+    QCOMPARE(form.Timer1.Interval(), 100ms);
+    QCOMPARE(form.Timer5.Interval(), 800ms);
+    // The grey pictures are the coloured one in greyscale.
+    QCOMPARE(form.Image1->picture().size(), QSize(194, 180));
+    for (TImage *grey : {form.Image2, form.Image3, form.Image4})
+        QCOMPARE(grey->picture(), form.Image1->picture().convertToFormat(QImage::Format_Grayscale8));
     QCOMPARE(form.ComPort1->Port(), rig.board.path());
     QCOMPARE(TForm1().ComPort1->Port(), QString("COM1"));
 }

@@ -1,6 +1,7 @@
 // The toolkit layer: the default error box and its guard, the application title and run, access
 // keys, timers on the virtual clock, and the programmatic click.
 #include "access_keys.h"
+#include "auto_size.h"
 #include "application.h"
 #include "error_box.h"
 #include "exception.h"
@@ -9,6 +10,7 @@
 #include "ttimer.h"
 #include "virtual_scheduler.h"
 
+#include <QMainWindow>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -33,6 +35,7 @@ private slots:
     void timerWithoutASystemTimer();
     void aRunningTickIsNotDeliveredAgain();
     void programmaticClickRunsOnADisabledButtonAndPassesErrorsOn();
+    void clientAreaFitsTheVisibleControls();
 };
 
 void TestPlatform::errorBoxText_data()
@@ -260,6 +263,27 @@ void TestPlatform::programmaticClickRunsOnADisabledButtonAndPassesErrorsOn()
     button.click(); // a user's click goes through the guard
     QCOMPARE(runs, 2);
     QCOMPARE(boxes.texts(), QStringList{"WriteFile function failed (win error code: 9)"});
+}
+
+void TestPlatform::clientAreaFitsTheVisibleControls()
+{
+    QMainWindow window;
+    auto *client = new QWidget;
+    window.setCentralWidget(client);
+    auto *near = new QWidget(client);
+    near->setGeometry(10, 20, 50, 30);
+    auto *far = new QWidget(client);
+    far->setGeometry(40, 100, 30, 10);
+    auto *hidden = new QWidget(client);
+    hidden->setGeometry(300, 300, 10, 10);
+    hidden->hide();
+
+    AutoSize::fit(window, *client);
+    QCOMPARE(client->size(), QSize(60, 90));
+    QCOMPARE(near->pos(), QPoint(0, 0)); // moved to the corner with the others
+    QCOMPARE(far->pos(), QPoint(30, 80));
+    QCOMPARE(hidden->pos(), QPoint(300, 300));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
 }
 
 QTEST_MAIN(TestPlatform)

@@ -13,7 +13,6 @@ public:
     void failPurge(int osCode) { m_purgeFailure = osCode; }
     void recover() { m_writeFailure = m_lineFailure = m_purgeFailure = 0; }
     int lineSettingsWritten() const { return m_lineWrites; }
-    const serial::PosixDevice &device() const { return m_device; }
 
     void open(const std::string &portName) override { m_device.open(portName); }
     bool isOpen() const override { return m_device.isOpen(); }

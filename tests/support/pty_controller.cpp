@@ -2,11 +2,7 @@
 
 #include "serial_device_posix_baud.h"
 
-#include <QDeadlineTimer>
-#include <QtTest>
-
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -35,18 +31,6 @@ QByteArray PtyController::takeBytes()
         if (n <= 0)
             break;
         bytes.append(buffer, n);
-    }
-    return bytes;
-}
-
-QByteArray PtyController::waitForBytes(int count, int timeoutMs)
-{
-    QByteArray bytes = takeBytes();
-    const QDeadlineTimer deadline(timeoutMs);
-    while (bytes.size() < count && !deadline.hasExpired()) {
-        pollfd watch{m_master, POLLIN, 0};
-        ::poll(&watch, 1, static_cast<int>(deadline.remainingTime()));
-        bytes += takeBytes();
     }
     return bytes;
 }

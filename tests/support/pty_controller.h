@@ -20,8 +20,6 @@ public:
     QString path() const { return m_path; }
     // Every byte written so far and not yet taken.
     QByteArray takeBytes();
-    // Waits (up to timeoutMs) until count bytes have arrived, then returns them.
-    QByteArray waitForBytes(int count, int timeoutMs);
     // The slave's settings as the master sees them.
     termios settings() const;
     // The speed in baud, also for rates outside the termios table.

@@ -262,7 +262,7 @@ void TestLink::closeOfAGoneDevice()
     TComPort port(std::move(device));
     port.SetPort(first.path());
     port.Open();
-    flaky.failPurge(EIO);
+    flaky.failOn(serial::Operation::Purge, EIO);
 
     // Close() gives up when the queues cannot be dropped, and the link stays open ...
     QCOMPARE(failureOf([&] { port.Close(); }),

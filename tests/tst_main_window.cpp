@@ -308,7 +308,7 @@ void TestMainWindow::failingActivationTickRepeatsWithoutStackingBoxes()
     WindowRig rig(std::move(device));
     TForm1 &form = *rig.form;
     form.Button2->click();
-    board.failWrites(EIO);
+    board.failOn(serial::Operation::Write, EIO);
 
     // "Resetear" fails and its box stays open while the tick fails under it, every 100 ms.
     int failuresUnderTheBox = 0;

@@ -231,7 +231,7 @@ void TestSequences::failedSendInATickRepeatsWithoutStackingBoxes()
     rig.activate();
     form.Button14->click();
     rig.clock.advanceBy(800ms); // black
-    board.failWrites(EIO);
+    board.failOn(serial::Operation::Write, EIO);
 
     // Red fails at 1600; its box stays open 2 s while the clock runs on: no second box.
     int boxesSeen = 0;

@@ -277,7 +277,7 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
     TForm1 &form = *rig.form;
     form.ComPort1->setPortList([&] { return std::vector<std::string>{rig.board.path().toStdString()}; });
     rig.activate();
-    board.failLineSettings(EINVAL);
+    board.failOn(serial::Operation::SetLineSettings, EINVAL);
     QStringList errors;
     {
         ModalBoxes boxes([&](QWidget &modal) {

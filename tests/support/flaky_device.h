@@ -2,50 +2,64 @@
 
 #include "serial_device_posix.h"
 
+#include <map>
+
 // A real POSIX port whose operations can be made to fail on demand, as a board that stops
 // answering and comes back (the failure a closed pseudo-terminal gives cannot be undone), and
-// that counts how often the configuration was written.
+// that counts how often the line settings were written.
 class FlakyDevice final : public serial::Device
 {
 public:
-    void failWrites(int osCode) { m_writeFailure = osCode; }
-    void failLineSettings(int osCode) { m_lineFailure = osCode; }
-    void failPurge(int osCode) { m_purgeFailure = osCode; }
-    void recover() { m_writeFailure = m_lineFailure = m_purgeFailure = 0; }
+    using Operation = serial::Operation;
+
+    // From now on the operation fails with this OS code, until recover().
+    void failOn(Operation operation, int osCode) { m_failures[operation] = osCode; }
+    void recover() { m_failures.clear(); }
     int lineSettingsWritten() const { return m_lineWrites; }
 
-    void open(const std::string &portName) override { m_device.open(portName); }
+    void open(const std::string &portName) override
+    {
+        failIf(Operation::Open);
+        m_device.open(portName);
+    }
     bool isOpen() const override { return m_device.isOpen(); }
-    void setupQueues(int in, int out) override { m_device.setupQueues(in, out); }
+    void setupQueues(int in, int out) override
+    {
+        failIf(Operation::SetupQueues);
+        m_device.setupQueues(in, out);
+    }
     void applyLineSettings(const LineSettings &settings) override
     {
         ++m_lineWrites;
-        failIf(serial::Operation::SetLineSettings, m_lineFailure);
+        failIf(Operation::SetLineSettings);
         m_device.applyLineSettings(settings);
     }
-    void applyTimeouts(const WriteTimeouts &timeouts) override { m_device.applyTimeouts(timeouts); }
+    void applyTimeouts(const WriteTimeouts &timeouts) override
+    {
+        failIf(Operation::SetTimeouts);
+        m_device.applyTimeouts(timeouts);
+    }
     std::size_t write(const char *data, std::size_t size) override
     {
-        failIf(serial::Operation::Write, m_writeFailure);
+        failIf(Operation::Write);
         return m_device.write(data, size);
     }
     void purge() override
     {
-        failIf(serial::Operation::Purge, m_purgeFailure);
+        failIf(Operation::Purge);
         m_device.purge();
     }
     void close() noexcept override { m_device.close(); }
 
 private:
-    static void failIf(serial::Operation operation, int osCode)
+    void failIf(Operation operation) const
     {
-        if (osCode != 0)
-            throw serial::SerialError(operation, osCode);
+        const auto failure = m_failures.find(operation);
+        if (failure != m_failures.end())
+            throw serial::SerialError(operation, failure->second);
     }
 
     serial::PosixDevice m_device;
-    int m_writeFailure = 0;
-    int m_lineFailure = 0;
-    int m_purgeFailure = 0;
+    std::map<Operation, int> m_failures;
     int m_lineWrites = 0;
 };

@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= /dev/ttyACM0
 
-.PHONY: setup build run test bench clean firmware flash
+.PHONY: setup build run test test-sanitize bench clean firmware flash
 
 setup:
 	@sh scripts/setup.sh
@@ -21,8 +21,21 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer (the Windows
+# backend's test, built by its own cross-compiler, is left out).
+test-sanitize: setup
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DLATAS_SANITIZE=ON
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	cd $(BUILD)-sanitize && QT_QPA_PLATFORM=offscreen \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+		UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS) -E win32_serial
+
 bench: build
+	./$(BUILD)/bench/bench_send_cost 20000
 	./$(BUILD)/bench/bench_sequence_period 24
+	xvfb-run -a -s "-screen 0 1280x1024x24" ./$(BUILD)/bench/bench_startup \
+		./$(BUILD)/bench/bench_startup_latasrgb ./$(BUILD)/bench/bench_startup_bare 15
 
 firmware: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) --target firmware_hex
@@ -31,4 +44,4 @@ flash: firmware
 	avrdude -p atmega328p -c arduino -P $(PORT) -b 115200 -U flash:w:$(BUILD)/firmware/latas_firmware.hex:i
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize

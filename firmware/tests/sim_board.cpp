@@ -5,6 +5,8 @@
 #include <simavr/avr_adc.h>
 #include <simavr/avr_uart.h>
 #include <simavr/sim_avr.h>
+
+#include <cstdlib>
 #include <simavr/sim_elf.h>
 #include <simavr/sim_io.h>
 
@@ -23,6 +25,18 @@ constexpr int kOcr2a = 0xB3;
 constexpr int kUcsr0b = 0xC1;
 
 constexpr uint64_t kTimer2PeriodCycles = 8 * 256;
+
+// Frees what reading the ELF file allocated.
+void releaseFirmware(elf_firmware_t &firmware)
+{
+    for (uint32_t i = 0; i < firmware.symbolcount; ++i)
+        std::free(firmware.symbol[i]);
+    std::free(firmware.symbol);
+    std::free(firmware.flash);
+    std::free(firmware.eeprom);
+    std::free(firmware.fuse);
+    std::free(firmware.lockbits);
+}
 
 } // namespace
 
@@ -44,6 +58,7 @@ SimBoard::SimBoard(const char *elfPath)
     m_avr->frequency = kFrequency;
     m_avr->vcc = m_avr->avcc = m_avr->aref = 5000;
     avr_load_firmware(m_avr, &firmware);
+    releaseFirmware(firmware); // the core keeps its own copy
     m_avr->frequency = kFrequency;
 
     uint32_t flags = 0; // no console echo, no sleeping while the firmware polls
@@ -64,8 +79,10 @@ SimBoard::SimBoard(const char *elfPath)
 
 SimBoard::~SimBoard()
 {
-    if (m_avr)
+    if (m_avr) {
         avr_terminate(m_avr);
+        std::free(m_avr); // the core is allocated by avr_make_mcu_by_name and not freed by it
+    }
 }
 
 uint64_t SimBoard::cycle() const

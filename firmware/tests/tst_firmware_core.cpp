@@ -244,7 +244,8 @@ void TestFirmwareCore::audioStepsTheColourOnBeats()
             }
             if (ms == 499) {
                 const Rgb out = light.output();
-                QVERIFY2(out.red + out.green + out.blue < 60, qPrintable(QTest::toString(out)));
+                QVERIFY2(out.red + out.green + out.blue < 60,
+                         QByteArray::number(out.red + out.green + out.blue).constData());
             }
         }
     }
@@ -269,7 +270,7 @@ void TestFirmwareCore::audioIgnoresSteadySound()
         listen(light, 250, now);
     QCOMPARE(int(light.beats()), 1);
     const Rgb out = light.output(); // green, held bright
-    QVERIFY2(out.red == 0 && out.green > 200 && out.blue == 0, qPrintable(QTest::toString(out)));
+    QVERIFY2(out.red == 0 && out.green > 200 && out.blue == 0, colourText(out).constData());
 }
 
 void TestFirmwareCore::brightnessCurve()

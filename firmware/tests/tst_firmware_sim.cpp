@@ -122,7 +122,7 @@ void TestFirmwareSim::sequenceChangesTheOutputs()
     const Rgb later = m_board->levels();
     QCOMPARE(early.red, uint8_t(255));
     QVERIFY2(early.green > 30 && later.green > early.green + 100,
-             qPrintable(QTest::toString(early) + QByteArray(" then ") + QTest::toString(later)));
+             (colourText(early) + " then " + colourText(later)).constData());
 
     m_board->send("999");
     m_board->runMs(500);
@@ -154,11 +154,11 @@ void TestFirmwareSim::audioModeFollowsBeatsOnA0()
         QVERIFY2((lit.red > 0) == (colour.red > 0) && (lit.green > 0) == (colour.green > 0)
                      && (lit.blue > 0) == (colour.blue > 0)
                      && qMax(lit.red, qMax(lit.green, lit.blue)) > 150,
-                 qPrintable(QString("beat %1: %2").arg(beat).arg(QTest::toString(lit))));
+                 qPrintable(QString("beat %1: %2").arg(beat).arg(QString::fromLatin1(colourText(lit)))));
         m_board->runMs(400);
         const Rgb faded = m_board->levels();
         QVERIFY2(qMax(faded.red, qMax(faded.green, faded.blue)) < 60,
-                 qPrintable(QString("after beat %1: %2").arg(beat).arg(QTest::toString(faded))));
+                 qPrintable(QString("after beat %1: %2").arg(beat).arg(QString::fromLatin1(colourText(faded)))));
     }
 
     m_board->send("700");

@@ -1,0 +1,60 @@
+// The program's own cost of one send: a click on "Resetear" through the window's handler path
+// (the button's click, the guard, the handler, the port's write) until the three bytes are in
+// the kernel, on a pseudo-terminal. Prints the median and the 99th percentile over many sends.
+#include "Unit1.h"
+#include "serial_device_posix.h"
+#include "virtual_scheduler.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+#include <vector>
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int sends = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 20000;
+
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        return 1;
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    const auto drain = [master] {
+        char buffer[4096];
+        while (::read(master, buffer, sizeof buffer) > 0) {
+        }
+    };
+
+    VirtualScheduler clock;
+    TForm1 form(clock, std::make_unique<serial::PosixDevice>());
+    form.ComPort1->SetPort(QString::fromLocal8Bit(name));
+    form.Button2->click();
+    clock.advanceBy(std::chrono::milliseconds(100));
+    drain();
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> costs;
+    costs.reserve(static_cast<std::size_t>(sends));
+    for (int i = 0; i < sends; ++i) {
+        const auto begun = Clock::now();
+        form.Button17->click();
+        costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begun).count());
+        if (i % 64 == 63)
+            drain(); // keep the pseudo-terminal's queue from filling
+    }
+    std::sort(costs.begin(), costs.end());
+    std::printf("one send from the click to the kernel over %d sends: median %.1f us, 99th "
+                "percentile %.1f us (budget 50 us)\n",
+                sends, costs[costs.size() / 2], costs[costs.size() * 99 / 100]);
+    ::close(slave);
+    ::close(master);
+    return 0;
+}

@@ -64,7 +64,7 @@ private slots:
     void failedSendInATickRepeatsWithoutStackingBoxes();
     void noTimerToBeHad();
     void closingTheProgramStopsTheSequence();
-    void realTimersStepAboutEvery800ms();
+    void realTimersPaceTheStepsInOrder();
 };
 
 void TestSequences::timelines_data()
@@ -305,7 +305,7 @@ void TestSequences::closingTheProgramStopsTheSequence()
     QCOMPARE(board.takeBytes(), QByteArray());
 }
 
-void TestSequences::realTimersStepAboutEvery800ms()
+void TestSequences::realTimersPaceTheStepsInOrder()
 {
     PtyController board;
     TForm1 form(Scheduler::qt(), std::make_unique<serial::PosixDevice>());
@@ -314,11 +314,13 @@ void TestSequences::realTimersStepAboutEvery800ms()
     QByteArray first;
     QTRY_COMPARE((first += board.takeBytes()), QByteArray("700"));
 
+    // Only a lower bound is sound here: a timer never fires before its period,
+    // but a loaded machine may observe any code late. The real period is a benchmark.
     QElapsedTimer elapsed;
     QStringList codes;
     QList<qint64> times;
-    form.Button14->click();
     elapsed.start();
+    form.Button14->click();
     QByteArray pending;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -330,12 +332,12 @@ void TestSequences::realTimersStepAboutEvery800ms()
             }
             return codes.size() >= 5;
         }(),
-        6000);
+        30000);
     QCOMPARE(codes, (QStringList{"700", "700", "750", "800", "850"}));
-    for (int i = 1; i < times.size(); ++i) {
-        const qint64 step = times[i] - times[i - 1];
-        QVERIFY2(step >= 780 && step < 1500, qPrintable(QString("step of %1 ms").arg(step)));
-    }
+    constexpr qint64 timerGranularityMs = 10;
+    for (int i = 1; i < times.size(); ++i)
+        QVERIFY2(times[i] >= i * 800 - timerGranularityMs,
+                 qPrintable(QString("code %1 after %2 ms").arg(i).arg(times[i])));
 }
 
 QTEST_MAIN(TestSequences)

@@ -2,6 +2,7 @@
 // (the button's click, the guard, the handler, the port's write) until the three bytes are in
 // the kernel, on a pseudo-terminal. Prints the median and the 99th percentile over many sends.
 #include "Unit1.h"
+#include "bench_pty.h"
 #include "serial_device_posix.h"
 #include "virtual_scheduler.h"
 
@@ -10,8 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <pty.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,21 +20,18 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const int sends = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 20000;
 
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+    BenchPty board;
+    if (!board.isOpen())
         return 1;
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    const auto drain = [master] {
+    const auto drain = [&board] {
         char buffer[4096];
-        while (::read(master, buffer, sizeof buffer) > 0) {
+        while (::read(board.master(), buffer, sizeof buffer) > 0) {
         }
     };
 
     VirtualScheduler clock;
     TForm1 form(clock, std::make_unique<serial::PosixDevice>());
-    form.ComPort1->SetPort(QString::fromLocal8Bit(name));
+    form.ComPort1->SetPort(board.path());
     form.Button2->click();
     clock.advanceBy(std::chrono::milliseconds(100));
     drain();
@@ -54,7 +50,5 @@ int main(int argc, char *argv[])
     std::printf("one send from the click to the kernel over %d sends: median %.1f us, 99th "
                 "percentile %.1f us (budget 50 us)\n",
                 sends, costs[costs.size() / 2], costs[costs.size() * 99 / 100]);
-    ::close(slave);
-    ::close(master);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Measures the PC sequence's real step period: the window on Qt's timers, a pseudo-terminal as
 // the board, "Secuencia PC1" pressed once; the time between codes arriving on the line.
 #include "Unit1.h"
+#include "bench_pty.h"
 #include "serial_device_posix.h"
 
 #include <QApplication>
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <pty.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,24 +20,21 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const int steps = argc > 1 ? std::max(20, std::atoi(argv[1])) : 20;
 
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+    BenchPty board;
+    if (!board.isOpen())
         return 1;
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
 
     TForm1 form(Scheduler::qt(), std::make_unique<serial::PosixDevice>());
-    form.ComPort1->SetPort(QString::fromLocal8Bit(name));
+    form.ComPort1->SetPort(board.path());
 
     QElapsedTimer clock;
     std::vector<double> arrivals;
     QByteArray pending;
-    QSocketNotifier readable(master, QSocketNotifier::Read);
+    QSocketNotifier readable(board.master(), QSocketNotifier::Read);
     QObject::connect(&readable, &QSocketNotifier::activated, [&] {
         char buffer[256];
         ssize_t n;
-        while ((n = ::read(master, buffer, sizeof buffer)) > 0)
+        while ((n = ::read(board.master(), buffer, sizeof buffer)) > 0)
             pending.append(buffer, n);
         while (pending.size() >= 3) {
             pending.remove(0, 3);
@@ -66,7 +62,5 @@ int main(int argc, char *argv[])
     std::printf("sequence step period over %zu steps: median %.3f ms, shortest %.3f ms, longest "
                 "%.3f ms, worst deviation from 800 ms %.3f ms\n",
                 periods.size(), median, periods.front(), periods.back(), worst);
-    ::close(slave);
-    ::close(master);
     return 0;
 }

@@ -44,6 +44,9 @@ public:
     // Hands the bytes to the driver as one write and waits until it has finished or the write
     // time-out has run out; returns how many bytes went. Fails also when the port is not open.
     virtual std::size_t write(const char *data, std::size_t size) = 0;
+    // True when the device behind the open port has gone (unplugged, hung up), so that opening
+    // the same name again may reach the device that came back. Never fails.
+    virtual bool isGone() const = 0;
     // Drops what is still queued (PurgeComm); throws on failure.
     virtual void purge() = 0;
     // Releases the device; never fails.

@@ -207,6 +207,27 @@ void PosixDevice::applyTimeouts(const WriteTimeouts &timeouts)
 
 std::size_t PosixDevice::write(const char *data, std::size_t size)
 {
+    m_lastWriteError = 0;
+    try {
+        return writeAll(data, size);
+    } catch (const SerialError &error) {
+        m_lastWriteError = error.osCode();
+        throw;
+    }
+}
+
+bool PosixDevice::isGone() const
+{
+    if (!isOpen())
+        return false;
+    if (m_lastWriteError == EIO || m_lastWriteError == ENXIO || m_lastWriteError == ENODEV)
+        return true;
+    pollfd watch{m_fd, 0, 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+std::size_t PosixDevice::writeAll(const char *data, std::size_t size)
+{
     if (!isOpen())
         fail(Operation::Write, EBADF);
     using Clock = std::chrono::steady_clock;
@@ -252,6 +273,7 @@ void PosixDevice::close() noexcept
     ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
+    m_lastWriteError = 0;
 }
 
 std::unique_ptr<Device> makeDevice()

@@ -30,11 +30,17 @@ public:
     void applyLineSettings(const LineSettings &settings) override;
     void applyTimeouts(const WriteTimeouts &timeouts) override;
     std::size_t write(const char *data, std::size_t size) override;
+    // Hung up (a USB board unplugged, a pseudo-terminal's other end closed), or the last write
+    // failed as only a device that has gone fails (EIO, ENXIO, ENODEV).
+    bool isGone() const override;
     void purge() override;
     void close() noexcept override;
 
 private:
+    std::size_t writeAll(const char *data, std::size_t size);
+
     int m_fd = -1;
+    int m_lastWriteError = 0;
     WriteTimeouts m_timeouts;
 };
 

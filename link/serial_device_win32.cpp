@@ -190,6 +190,38 @@ void Win32Device::applyTimeouts(const WriteTimeouts &timeouts)
 
 std::size_t Win32Device::write(const char *data, std::size_t size)
 {
+    m_lastWriteError = 0;
+    try {
+        return writeAll(data, size);
+    } catch (const SerialError &error) {
+        m_lastWriteError = static_cast<DWORD>(error.osCode());
+        throw;
+    }
+}
+
+bool Win32Device::isGone() const
+{
+    if (!isOpen())
+        return false;
+    switch (m_lastWriteError) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_OPERATION_ABORTED:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+        return true;
+    default:
+        break;
+    }
+    DWORD errors = 0;
+    COMSTAT status {};
+    return !ClearCommError(m_handle, &errors, &status);
+}
+
+std::size_t Win32Device::writeAll(const char *data, std::size_t size)
+{
     if (!isOpen())
         fail(Operation::Write, ERROR_INVALID_HANDLE);
     if (size > std::numeric_limits<DWORD>::max())
@@ -228,6 +260,7 @@ void Win32Device::close() noexcept
         CloseHandle(m_handle);
         m_handle = INVALID_HANDLE_VALUE;
     }
+    m_lastWriteError = 0;
     if (m_writeEvent) {
         CloseHandle(m_writeEvent);
         m_writeEvent = nullptr;

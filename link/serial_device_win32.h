@@ -32,13 +32,19 @@ public:
     void applyLineSettings(const LineSettings &settings) override;
     void applyTimeouts(const WriteTimeouts &timeouts) override;
     std::size_t write(const char *data, std::size_t size) override;
+    // The driver no longer answers (ClearCommError fails), or the last write failed as writes
+    // to a removed device fail (access denied, not ready, bad command, device not connected...).
+    bool isGone() const override;
     void purge() override;
     void close() noexcept override;
 
     HANDLE handle() const { return m_handle; }
 
 private:
+    std::size_t writeAll(const char *data, std::size_t size);
+
     HANDLE m_handle = INVALID_HANDLE_VALUE;
+    DWORD m_lastWriteError = 0;
     // Signalled by the driver when an overlapped write ends; made once per open port.
     HANDLE m_writeEvent = nullptr;
     // The size asked for the driver's input queue; the flow-control limits are taken from it.

@@ -35,7 +35,9 @@ TComPort::~TComPort()
 
 void TComPort::SetPort(const QString &port)
 {
-    if (port == m_port)
+    // The same name changes nothing, unless the open port's device has gone: a board plugged
+    // back in comes back under its old name, and setting that name again reaches it.
+    if (port == m_port && !(m_connected && m_device->isGone()))
         return;
     if (!m_connected) {
         m_port = port;

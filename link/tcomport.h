@@ -16,7 +16,9 @@
 // The serial port component: its name, its line settings and whether it is open. Setting a
 // value equal to the current one changes nothing. A new value on a closed port is stored for the
 // next Open(); on an open port it takes effect at once: a new name closes the port and opens the
-// new one, a new line setting is applied to the device. Between BeginUpdate() and EndUpdate()
+// new one, a new line setting is applied to the device. The one exception: setting its own name
+// again on an open port whose device has gone (unplugged) closes and reopens it, which is how a
+// board that was plugged back in is reached again. Between BeginUpdate() and EndUpdate()
 // the configuration of an open port is held back and written once at the end. Every failure
 // raises EComPort; nothing here retries, and no failure closes or opens the port by itself.
 class TComPort : public QObject

@@ -54,6 +54,8 @@ TForm1::TForm1(Scheduler &scheduler, std::unique_ptr<serial::Device> device, QWi
     setupUi(this);
     AccessKeys::assignTo(MainMenu1);
     ComLed1->SetComPort(ComPort1);
+    // A port opened or closed is a new situation: a timer that fails after it has its box again.
+    connect(ComPort1, &TComPort::connectionChanged, this, [] { ErrorBox::endAllRuns(); });
     bindEvents();
     AutoSize::fit(*this, *ClientArea);
     move(97, 100);
@@ -120,6 +122,8 @@ void TForm1::FormCreate()
 void TForm1::send(Command command)
 {
     ComPort1->WriteStr(QByteArray(commandDigits(command), kCommandCodeLength));
+    // The link works: a failure after this one is news again.
+    ErrorBox::endAllRuns();
 }
 
 // ---- Menu, pictures and the credit label ----
@@ -177,6 +181,8 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
+    // A new activation is a new attempt: a tick that fails after it gets a box again.
+    ErrorBox::endAllRuns();
     ComPort1->SetBaudRate(br9600);
     ComPort1->SetParityBits(prNone);
     ComPort1->SetDataBits(dbEight);

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <map>
+
 namespace ErrorBox {
 
 namespace {
@@ -14,6 +16,8 @@ namespace {
 QPointer<QMessageBox> s_openBox;
 QString s_shownMessage;
 int s_suppressed = 0;
+// Retrying sources whose run has been reported, with the failure reported.
+std::map<const void *, QString> s_reportedRuns;
 
 void summariseIn(QMessageBox &box, const QString &latest)
 {
@@ -55,17 +59,44 @@ void show(const QString &message)
     s_suppressed = 0;
 }
 
-void guard(const std::function<void()> &handler) noexcept
+std::optional<QString> failureOf(const std::function<void()> &handler) noexcept
 {
     try {
         handler();
     } catch (const Exception &e) {
-        show(e.message());
+        return e.message();
     } catch (const std::exception &e) {
-        show(QString::fromLocal8Bit(e.what()));
+        return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        show(QString());
+        return QString();
     }
+    return std::nullopt;
+}
+
+void guard(const std::function<void()> &handler) noexcept
+{
+    if (const std::optional<QString> failure = failureOf(handler))
+        show(*failure);
+}
+
+void reportRetrying(const void *source, const QString &message)
+{
+    const auto reported = s_reportedRuns.find(source);
+    const bool repeat = reported != s_reportedRuns.end() && reported->second == message;
+    if (repeat && !s_openBox)
+        return; // the user has seen this run's box already
+    s_reportedRuns[source] = message;
+    show(message);
+}
+
+void endRun(const void *source)
+{
+    s_reportedRuns.erase(source);
+}
+
+void endAllRuns()
+{
+    s_reportedRuns.clear();
 }
 
 int suppressedWhileOpen()

@@ -3,11 +3,18 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The default error box and the one guard that every event passes through on its way to a
-// handler. Only one error box is open at a time: a failure while it is open (a timer keeps
-// ticking under the box's own loop) is counted and summarised in the open box instead of
-// stacking a second box over it.
+// handler. Only one error box is open at a time: a failure while it is open (timers keep ticking
+// under the box's own loop) is counted and summarised in the open box instead of stacking a
+// second box over it.
+//
+// A source that retries on its own (a timer whose tick failed and so stays armed) reports each
+// failure with reportRetrying(): the first failure of a run is boxed, repeats while a box is open
+// are counted in it, and once the user has closed the box the same failure of the same source
+// is not boxed again until its run ends. So a board that stays away costs the user one box, and
+// whatever they click between two retries works.
 namespace ErrorBox {
 
 // The box's text: the message, with a full stop added when the message is not empty and its
@@ -18,8 +25,20 @@ QString textFor(const QString &message);
 // returns when the box is closed; returns at once when a box is already open.
 void show(const QString &message);
 
+// Runs a handler and returns the message of what it raised (empty when that was no toolkit
+// error or exception), or nothing when it returned normally.
+std::optional<QString> failureOf(const std::function<void()> &handler) noexcept;
+
 // Runs an event's handler; whatever it raises is shown here and goes no further.
 void guard(const std::function<void()> &handler) noexcept;
+
+// A failure of a retrying source; see above.
+void reportRetrying(const void *source, const QString &message);
+// Ends the source's run of failures: its next failure is boxed again.
+void endRun(const void *source);
+// Ends every run, when the link has changed (a send went through, the port was opened or
+// closed, a new activation).
+void endAllRuns();
 
 // Failures that arrived while the open box was shown (0 when no box is open).
 int suppressedWhileOpen();

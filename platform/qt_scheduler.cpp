@@ -17,6 +17,11 @@ void QtScheduler::stop(int id)
         killTimer(id);
 }
 
+void QtScheduler::afterTick(Task task)
+{
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
 void QtScheduler::timerEvent(QTimerEvent *event)
 {
     const auto found = m_ticks.find(event->timerId());

@@ -5,11 +5,14 @@
 
 // Where timers get their ticks: Qt's precise timers in the program, a virtual clock in tests.
 // A started timer ticks once per interval until it is stopped; a tick whose handler is still
-// running is not delivered again meanwhile (a modal box inside a tick does not make it recurse).
+// running is not delivered again meanwhile. Work that must not hold a tick up (an error box,
+// which runs a loop of its own) is handed to afterTick() and runs once the tick has returned,
+// so the timer is free to tick again while it runs.
 class Scheduler
 {
 public:
     using Tick = std::function<void()>;
+    using Task = std::function<void()>;
 
     virtual ~Scheduler() = default;
 
@@ -17,6 +20,8 @@ public:
     virtual int start(std::chrono::milliseconds interval, Tick tick) = 0;
     // Stops it at once: no tick of it follows.
     virtual void stop(int id) = 0;
+    // Runs the task on the GUI thread once the running tick has returned.
+    virtual void afterTick(Task task) = 0;
 
     // The program's scheduler, on Qt's precise timers of the GUI thread.
     static Scheduler &qt();

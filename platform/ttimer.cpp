@@ -13,6 +13,7 @@ TTimer::TTimer(Scheduler &scheduler, std::chrono::milliseconds interval)
 TTimer::~TTimer()
 {
     SetEnabled(false);
+    ErrorBox::endRun(this);
 }
 
 void TTimer::SetEnabled(bool enabled)
@@ -35,6 +36,15 @@ void TTimer::tick()
     // Once the program has been told to end, no further tick reaches a handler.
     if (Application::terminated())
         return;
-    if (m_onTimer)
-        ErrorBox::guard(m_onTimer);
+    if (!m_onTimer)
+        return;
+    const std::optional<QString> failure = ErrorBox::failureOf(m_onTimer);
+    if (!failure) {
+        ErrorBox::endRun(this);
+        return;
+    }
+    m_scheduler.afterTick([alive = std::weak_ptr<const TTimer *>(m_alive), message = *failure] {
+        if (const auto timer = alive.lock())
+            ErrorBox::reportRetrying(*timer, message);
+    });
 }

@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 // A timer component: an interval, an Enabled flag and a handler. Enabling an idle timer starts a
 // full interval from that moment; enabling an enabled one changes nothing (it is not restarted);
-// disabling cancels it at once. Each tick runs the handler through the error guard, so a handler
-// that fails leaves its timer as it left it (still enabled, unless it got as far as disabling).
+// disabling cancels it at once. A handler that fails leaves its timer as it left it (still
+// enabled, unless it got as far as disabling), so the timer retries: its failure is reported as
+// a retrying source's (ErrorBox::reportRetrying) once the tick has returned, and the timer goes
+// on ticking while the box is open. A tick that goes through ends the timer's run of failures.
 class TTimer
 {
 public:
@@ -31,4 +34,6 @@ private:
     std::chrono::milliseconds m_interval;
     std::function<void()> m_onTimer;
     int m_id = 0;
+    // Lets a report queued after a tick find out whether its timer is still there.
+    std::shared_ptr<const TTimer *> m_alive = std::make_shared<const TTimer *>(this);
 };

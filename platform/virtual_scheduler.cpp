@@ -1,5 +1,7 @@
 #include "virtual_scheduler.h"
 
+#include <iterator>
+
 int VirtualScheduler::start(std::chrono::milliseconds interval, Tick tick)
 {
     if (m_exhausted)
@@ -12,6 +14,14 @@ int VirtualScheduler::start(std::chrono::milliseconds interval, Tick tick)
 void VirtualScheduler::stop(int id)
 {
     m_timers.erase(id);
+}
+
+void VirtualScheduler::afterTick(Task task)
+{
+    if (m_ticking == 0)
+        task();
+    else
+        m_afterTick.push_back(std::move(task));
 }
 
 std::map<int, VirtualScheduler::Timer>::iterator VirtualScheduler::nextDue(
@@ -45,13 +55,22 @@ void VirtualScheduler::advanceTo(std::chrono::milliseconds target)
         timer.order = m_nextOrder++;
         timer.running = true;
         const Tick tick = timer.tick;
+        const std::size_t queuedBefore = m_afterTick.size();
+        ++m_ticking;
         tick();
+        --m_ticking;
         const auto after = m_timers.find(id);
         if (after != m_timers.end()) {
             after->second.running = false;
             if (after->second.due < m_now)
                 after->second.due = m_now;
         }
+        // Only this tick's own work: an outer tick's runs once that tick has returned.
+        std::vector<Task> work(std::make_move_iterator(m_afterTick.begin() + queuedBefore),
+                               std::make_move_iterator(m_afterTick.end()));
+        m_afterTick.resize(queuedBefore);
+        for (const Task &task : work)
+            task();
     }
     if (target > m_now)
         m_now = target;

@@ -4,16 +4,20 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 // A virtual clock for timelines: nothing ticks until the clock is advanced, and then every due
-// tick runs in time order at its exact millisecond. It keeps Qt's rules: a tick that is still
-// running is not delivered again, and a timer whose tick came late is next due one interval
-// after it ran. Advancing from inside a tick (say, under a modal box) is allowed.
+// tick runs in time order at its exact millisecond, followed at once by the work it handed to
+// afterTick(). It keeps Qt's rules: a tick that is still running is not delivered again, and a
+// timer whose tick came late is next due one interval after it ran. Advancing from inside a tick
+// or from inside work after a tick (say, under a modal box) is allowed.
 class VirtualScheduler final : public Scheduler
 {
 public:
     int start(std::chrono::milliseconds interval, Tick tick) override;
     void stop(int id) override;
+    // Outside a tick the task runs at once.
+    void afterTick(Task task) override;
 
     std::chrono::milliseconds now() const { return m_now; }
     void advanceTo(std::chrono::milliseconds target);
@@ -36,6 +40,8 @@ private:
     std::map<int, Timer>::iterator nextDue(std::chrono::milliseconds target);
 
     std::map<int, Timer> m_timers;
+    std::vector<Task> m_afterTick;
+    int m_ticking = 0;
     std::chrono::milliseconds m_now{0};
     int m_nextId = 1;
     std::uint64_t m_nextOrder = 0;

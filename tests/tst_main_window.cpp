@@ -1,6 +1,7 @@
 // The window as a user meets it: its start state, activation of the link on a pseudo-terminal,
 // the presets and "Resetear" on the line, the failures of the port, the notices and the menu.
 #include "application.h"
+#include "error_box.h"
 #include "flaky_device.h"
 #include "modal_boxes.h"
 #include "window_rig.h"
@@ -66,7 +67,8 @@ private slots:
     void activatingAMissingPortFails();
     void sendingBeforeActivationShowsThePresetThenFails();
     void unpluggedBoardFailsEverySendWithTheLampLit();
-    void failingActivationTickRepeatsWithoutStackingBoxes();
+    void failingActivationTickRepeatsUnderOneBox();
+    void boardBackWhileTheBoxIsOpenGetsItsBlackOnRealTimers();
     void notices_data();
     void notices();
     void escAndEnterCloseANotice();
@@ -294,14 +296,18 @@ void TestMainWindow::unpluggedBoardFailsEverySendWithTheLampLit()
     QVERIFY(form.ComLed1->isLit());
     QVERIFY(form.ComPort1->Connected());
 
-    // "Activar" does not help: the port is open already and the tick's send fails again.
+    // "Activar" does not help: the port is open already and the tick's send fails again, once
+    // boxed, then retried every 100 ms without a box.
     form.Button2->click();
     rig.clock.advanceBy(100ms);
     QCOMPARE(boxes.texts().size(), 3);
+    rig.clock.advanceBy(1000ms);
+    QCOMPARE(boxes.texts().size(), 3);
     QVERIFY(form.Timer1.Enabled());
+    QVERIFY(form.ComLed1->isLit());
 }
 
-void TestMainWindow::failingActivationTickRepeatsWithoutStackingBoxes()
+void TestMainWindow::failingActivationTickRepeatsUnderOneBox()
 {
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
@@ -326,9 +332,10 @@ void TestMainWindow::failingActivationTickRepeatsWithoutStackingBoxes()
     QVERIFY(form.Button3->isEnabled()); // each failed tick got as far as the unlock
     QCOMPARE(form.Edit1->text(), QString("0"));
 
-    // Its own box: the tick fails again 100 ms after the last, until a send goes through.
-    rig.clock.advanceBy(100ms);
-    QCOMPARE(boxes.records().size(), 2);
+    // The tick goes on failing every 100 ms; the user has seen this failure, so no box comes
+    // back, and the first send that goes through ends it.
+    rig.clock.advanceBy(1000ms);
+    QCOMPARE(boxes.records().size(), 1);
     QVERIFY(form.Timer1.Enabled());
     board.recover();
     rig.clock.advanceBy(100ms);
@@ -336,7 +343,31 @@ void TestMainWindow::failingActivationTickRepeatsWithoutStackingBoxes()
     QVERIFY(!form.Timer1.Enabled());
     rig.clock.advanceBy(1000ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray());
-    QCOMPARE(boxes.records().size(), 2);
+    QCOMPARE(boxes.records().size(), 1);
+}
+
+void TestMainWindow::boardBackWhileTheBoxIsOpenGetsItsBlackOnRealTimers()
+{
+    auto device = std::make_unique<FlakyDevice>();
+    FlakyDevice &flaky = *device;
+    PtyController board;
+    TForm1 form(Scheduler::qt(), std::move(device));
+    form.ComPort1->SetPort(board.path());
+    flaky.failOn(serial::Operation::Write, EIO);
+    QByteArray underTheBox;
+    ModalBoxes boxes([&](QWidget &box) {
+        QTRY_VERIFY_WITH_TIMEOUT(ErrorBox::suppressedWhileOpen() >= 2, 10000); // retrying
+        flaky.recover(); // the board is back while the box is still open
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Timer1.Enabled(), 10000);
+        underTheBox = board.takeBytes();
+        ModalBoxes::closeNormally(box);
+    });
+    form.Button2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.records().isEmpty() && ErrorBox::suppressedWhileOpen() == 0,
+                             20000);
+    QCOMPARE(underTheBox, QByteArray("700"));
+    QCOMPARE(boxes.texts(), QStringList{"WriteFile function failed (win error code: 5)"});
+    QVERIFY(form.Button3->isEnabled());
 }
 
 void TestMainWindow::notices_data()

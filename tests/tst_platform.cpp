@@ -32,6 +32,10 @@ private slots:
     void accessKeys();
     void timerArmingRules();
     void timerKeepsTickingWhileItsHandlerFails();
+    void failingTickIsBoxedAfterItReturnsAndTicksOnUnderTheBox();
+    void oneBoxPerRunOfFailures_data();
+    void oneBoxPerRunOfFailures();
+    void failingTickRetriesUnderItsBoxOnRealTimers();
     void timerWithoutASystemTimer();
     void aRunningTickIsNotDeliveredAgain();
     void programmaticClickRunsOnADisabledButtonAndPassesErrorsOn();
@@ -203,8 +207,106 @@ void TestPlatform::timerKeepsTickingWhileItsHandlerFails()
     timer.SetEnabled(true);
     clock.advanceTo(1000ms);
     QCOMPARE(attempts, 3);
-    QCOMPARE(boxes.records().size(), 2);
+    QCOMPARE(boxes.records().size(), 1); // one run of the same failure, one box
     QVERIFY(!timer.Enabled());
+}
+
+void TestPlatform::failingTickIsBoxedAfterItReturnsAndTicksOnUnderTheBox()
+{
+    // Were the box shown inside the tick, the timer would be held back until the box closed.
+    VirtualScheduler clock;
+    TTimer timer(clock, 100ms);
+    QList<qint64> attempts;
+    timer.setOnTimer([&] {
+        attempts.append(clock.now().count());
+        throw Exception("WriteFile function failed (win error code: 5)");
+    });
+    int countedUnderTheBox = -1;
+    ModalBoxes boxes([&](QWidget &box) {
+        clock.advanceTo(450ms); // the box stays open while the clock runs on
+        countedUnderTheBox = ErrorBox::suppressedWhileOpen();
+        ModalBoxes::closeNormally(box);
+    });
+    timer.SetEnabled(true);
+    clock.advanceTo(100ms);
+    QCOMPARE(attempts, (QList<qint64>{100, 200, 300, 400}));
+    QCOMPARE(countedUnderTheBox, 3);
+
+    // After the user's OK the timer keeps retrying on time, without a box.
+    clock.advanceTo(700ms);
+    QCOMPARE(attempts.last(), 700);
+    QCOMPARE(boxes.records().size(), 1);
+    QVERIFY(timer.Enabled());
+}
+
+void TestPlatform::oneBoxPerRunOfFailures_data()
+{
+    // A timer fails at 100 (boxed, closed at once) and again at 200 (same run, no box); then
+    // something happens, and its next failure is boxed or not.
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("still the same failure") << "nothing" << 1;
+    QTest::newRow("another failure") << "other message" << 2;
+    QTest::newRow("a tick went through") << "success" << 2;
+    QTest::newRow("every run ended") << "end all" << 2;
+    QTest::newRow("another source's run ended") << "end other" << 1;
+    QTest::newRow("timer made anew") << "new timer" << 2;
+}
+
+void TestPlatform::oneBoxPerRunOfFailures()
+{
+    QFETCH(QString, between);
+    QFETCH(int, boxes);
+    VirtualScheduler clock;
+    auto timer = std::make_unique<TTimer>(clock, 100ms);
+    QString message = "WriteFile function failed (win error code: 5)";
+    bool fail = true;
+    const auto handler = [&] {
+        if (fail)
+            throw Exception(message);
+    };
+    timer->setOnTimer(handler);
+    ModalBoxes shown;
+    timer->SetEnabled(true);
+    clock.advanceTo(200ms);
+    QCOMPARE(shown.records().size(), 1);
+
+    if (between == "other message") {
+        message = "WriteFile function failed (win error code: 9)";
+    } else if (between == "success") {
+        fail = false;
+        clock.advanceTo(300ms);
+        fail = true;
+    } else if (between == "end all") {
+        ErrorBox::endAllRuns();
+    } else if (between == "end other") {
+        ErrorBox::endRun(&message);
+    } else if (between == "new timer") {
+        timer = std::make_unique<TTimer>(clock, 100ms);
+        timer->setOnTimer(handler);
+        clock.advanceTo(200ms);
+        timer->SetEnabled(true);
+    }
+    clock.advanceBy(100ms); // the next tick fails
+    QCOMPARE(shown.records().size(), boxes);
+}
+
+void TestPlatform::failingTickRetriesUnderItsBoxOnRealTimers()
+{
+    TTimer timer(Scheduler::qt(), 100ms);
+    timer.setOnTimer([] { throw Exception("WriteFile function failed (win error code: 5)"); });
+    bool countedWhileOpen = false;
+    ModalBoxes boxes([&](QWidget &box) {
+        // Qt delivers the timer again while the box's own loop runs; each retry is counted.
+        QTRY_VERIFY_WITH_TIMEOUT(ErrorBox::suppressedWhileOpen() >= 3, 10000);
+        countedWhileOpen = true;
+        ModalBoxes::closeNormally(box);
+    });
+    timer.SetEnabled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(countedWhileOpen && ErrorBox::suppressedWhileOpen() == 0, 15000);
+    QVERIFY(timer.Enabled());
+    timer.SetEnabled(false);
+    QCOMPARE(boxes.records().size(), 1);
 }
 
 void TestPlatform::timerWithoutASystemTimer()

@@ -1,6 +1,7 @@
 // Bad input wherever a user can give it: a board that fails or is unplugged at every step of the
 // activation, and every selection the port dialog offers on an open link. Nothing may crash or
 // hang, and every failure must come as one clear box.
+#include "application.h"
 #include "exception.h"
 #include "flaky_device.h"
 #include "modal_boxes.h"
@@ -25,6 +26,10 @@ private slots:
     void unpluggedAtEachStepOfTheActivation_data();
     void unpluggedAtEachStepOfTheActivation();
     void everyDialogSelectionOnAnOpenLink();
+    void oneBoxPerFailingRun_data();
+    void oneBoxPerFailingRun();
+    void clicksBetweenFailingRetriesWork();
+    void salirBetweenFailingRetriesEndsTheProgram();
 };
 
 void TestRobustness::activationFailingAtEachStep_data()
@@ -156,6 +161,114 @@ void TestRobustness::everyDialogSelectionOnAnOpenLink()
     QCOMPARE(rig.activate(), QByteArray("700"));
     QCOMPARE(boxes.records().size(), 0);
     QCOMPARE(rig.board.baudRate(), 9600);
+}
+
+void TestRobustness::oneBoxPerFailingRun_data()
+{
+    // A retrying timer fails on a board that went away: boxed once, retried without a box; then
+    // something happens, and its next failure is boxed again or not.
+    QTest::addColumn<bool>("sequence"); // the sequence's step timer, else the activation tick
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("boxes");
+    for (const bool sequence : {false, true}) {
+        const char *timer = sequence ? "sequence step" : "activation tick";
+        QTest::addRow("%s, nothing", timer) << sequence << "nothing" << 1;
+        QTest::addRow("%s, a send goes through", timer) << sequence << "send" << 2;
+        QTest::addRow("%s, change of port", timer) << sequence << "port" << 2;
+        // A new activation's own tick fails too: one box for it, one for the sequence's step.
+        QTest::addRow("%s, Activar", timer) << sequence << "activate" << (sequence ? 3 : 2);
+    }
+}
+
+void TestRobustness::oneBoxPerFailingRun()
+{
+    QFETCH(bool, sequence);
+    QFETCH(QString, then);
+    QFETCH(int, boxes);
+    auto device = std::make_unique<FlakyDevice>();
+    FlakyDevice &board = *device;
+    WindowRig rig(std::move(device));
+    TForm1 &form = *rig.form;
+    ModalBoxes shown;
+    if (sequence) {
+        rig.activate();
+        form.Button14->click();
+        rig.clock.advanceBy(800ms); // black went through
+        board.failOn(Operation::Write, EIO);
+        rig.clock.advanceBy(800ms); // red fails
+    } else {
+        form.Button2->click();
+        board.failOn(Operation::Write, EIO);
+        rig.clock.advanceBy(100ms); // the tick fails
+    }
+    QCOMPARE(shown.records().size(), 1);
+    rig.clock.advanceBy(2400ms);
+    QCOMPARE(shown.records().size(), 1); // retried, not boxed again
+    QVERIFY(sequence ? form.Timer3.Enabled() : form.Timer1.Enabled());
+
+    PtyController other;
+    if (then == "send") {
+        board.recover();
+        form.Button17->click();
+        QCOMPARE(rig.board.takeBytes().right(3), QByteArray("999"));
+        board.failOn(Operation::Write, EIO);
+    } else if (then == "port") {
+        form.ComPort1->SetPort(other.path());
+    } else if (then == "activate") {
+        form.Button2->click();
+    }
+    rig.clock.advanceBy(1600ms);
+    QCOMPARE(shown.records().size(), boxes);
+    QCOMPARE(shown.deepest(), 1);
+}
+
+void TestRobustness::clicksBetweenFailingRetriesWork()
+{
+    WindowRig rig;
+    TForm1 &form = *rig.form;
+    rig.activate();
+    rig.board.unplug();
+    ModalBoxes shown;
+    form.Button2->click();
+    rig.clock.advanceBy(150ms); // the tick failed, its box was closed
+    QCOMPARE(shown.records().size(), 1);
+
+    form.Button1->click(); // the port dialog opens (and is cancelled)
+    QCOMPARE(shown.records().last().title, QString("Setup"));
+    rig.clock.advanceBy(100ms);
+    form.Button13->click(); // a preset runs: white shown, its own send fails in its own box
+    QCOMPARE(form.Panel2->color(), QColor(Qt::white));
+    QCOMPARE(shown.records().size(), 3);
+    QCOMPARE(shown.records().last().title, Application::title());
+    rig.clock.advanceBy(1000ms);
+    QCOMPARE(shown.records().size(), 3);
+}
+
+void TestRobustness::salirBetweenFailingRetriesEndsTheProgram()
+{
+    VirtualScheduler clock;
+    PtyController board;
+    auto device = std::make_unique<FlakyDevice>();
+    FlakyDevice &flaky = *device;
+    ModalBoxes shown;
+    const int exitCode = Application::run([&] {
+        auto form = std::make_unique<TForm1>(clock, std::move(device));
+        form->ComPort1->SetPort(board.path());
+        TForm1 *window = form.get();
+        QTimer::singleShot(0, window, [&, window] {
+            window->Button2->click();
+            flaky.failOn(Operation::Write, EIO);
+            clock.advanceBy(350ms); // failed at 100, boxed; retried at 200 and 300
+            flaky.recover(); // the next tick would send, but the user leaves first
+            window->Salir1->trigger();
+        });
+        return form;
+    });
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(shown.records().size(), 1);
+    QCOMPARE(clock.activeTimers(), 0);
+    clock.advanceBy(1000ms);
+    QCOMPARE(board.takeBytes(), QByteArray());
 }
 
 QTEST_MAIN(TestRobustness)

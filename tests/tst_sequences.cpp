@@ -1,6 +1,7 @@
 // "Secuencia PC1" and the controller modes: the PC sequence's timelines on the virtual clock, to
 // the millisecond, with the codes read from the board; one run on real timers.
 #include "application.h"
+#include "error_box.h"
 #include "flaky_device.h"
 #include "modal_boxes.h"
 #include "window_rig.h"
@@ -61,7 +62,7 @@ private slots:
     void controllerModesSendOnceAndLeaveTheSequenceAlone_data();
     void controllerModesSendOnceAndLeaveTheSequenceAlone();
     void sequenceKeepsSteppingUnderANotice();
-    void failedSendInATickRepeatsWithoutStackingBoxes();
+    void failedSendInATickRetriesUnderOneBox();
     void noTimerToBeHad();
     void closingTheProgramStopsTheSequence();
     void realTimersPaceTheStepsInOrder();
@@ -222,7 +223,7 @@ void TestSequences::sequenceKeepsSteppingUnderANotice()
     QCOMPARE(underTheBox, (QStringList{"800:700", "1600:750", "2400:800"}));
 }
 
-void TestSequences::failedSendInATickRepeatsWithoutStackingBoxes()
+void TestSequences::failedSendInATickRetriesUnderOneBox()
 {
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
@@ -233,34 +234,32 @@ void TestSequences::failedSendInATickRepeatsWithoutStackingBoxes()
     rig.clock.advanceBy(800ms); // black
     board.failOn(serial::Operation::Write, EIO);
 
-    // Red fails at 1600; its box stays open 2 s while the clock runs on: no second box.
-    int boxesSeen = 0;
+    // Red fails at 1600; its box stays open 2 s while the clock runs on: red is retried at 2400
+    // and 3200, each counted in the open box, and the board comes back under the box.
+    QStringList underTheBox;
+    int counted = 0;
     ModalBoxes boxes([&](QWidget &box) {
-        if (++boxesSeen == 1)
-            rig.clock.advanceBy(2000ms);
+        rig.clock.advanceBy(1700ms);
+        counted = ErrorBox::suppressedWhileOpen();
+        board.recover();
+        rig.board.takeBytes();
+        underTheBox = timeline(rig, {}, 800);
         ModalBoxes::closeNormally(box);
     });
     rig.clock.advanceBy(800ms);
-    QCOMPARE(boxes.deepest(), 1);
-    QVERIFY(form.Timer3.Enabled());
-    QVERIFY(!form.Timer4.Enabled());
-    QCOMPARE(form.Panel2->color(), QColor(Qt::red)); // the preset painted before its send
-
     QCOMPARE(boxes.records().size(), 1);
-
-    // Once the box is closed the late tick comes at once, then every 800 ms until a send goes
-    // through; then the run goes on.
-    rig.clock.advanceBy(0ms);
-    QCOMPARE(boxes.records().size(), 2);
-    rig.clock.advanceBy(799ms);
-    QCOMPARE(boxes.records().size(), 2);
-    rig.clock.advanceBy(1ms);
-    QCOMPARE(boxes.records().size(), 3);
-    board.recover();
-    rig.board.takeBytes();
-    const QStringList codes = timeline(rig, {}, 1600);
-    QCOMPARE(codes, (QStringList{"800:750", "1600:800"}));
     QCOMPARE(boxes.deepest(), 1);
+    QCOMPARE(counted, 2);
+    QCOMPARE(underTheBox, QStringList{"700:750"}); // at 4000, before the box was closed
+    QCOMPARE(form.Panel2->color(), QColor(Qt::red));
+
+    // The run goes on from there, and a later failure is a new run with its box.
+    QCOMPARE(timeline(rig, {}, 1600), (QStringList{"700:800", "1500:850"}));
+    board.failOn(serial::Operation::Write, EIO);
+    boxes.setHandler({});
+    rig.clock.advanceBy(2400ms);
+    QCOMPARE(boxes.records().size(), 2);
+    QVERIFY(form.Timer2.Enabled());
 }
 
 void TestSequences::noTimerToBeHad()

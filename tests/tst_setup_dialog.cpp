@@ -61,6 +61,8 @@ private slots:
     void noPortSelectedEmptiesTheName();
     void refusedSettingOnAnOpenLink();
     void unreadablePortListShowsNoDialog();
+    void okWithTheSamePortReopensOnlyAGoneDevice_data();
+    void okWithTheSamePortReopensOnlyAGoneDevice();
 };
 
 void TestSetupDialog::listsAndInitialSelections()
@@ -312,6 +314,54 @@ void TestSetupDialog::unreadablePortListShowsNoDialog()
     QCOMPARE(boxes.records().size(), 1);
     QCOMPARE(boxes.texts().first(),
              QString("Error reading Combo1.ComProperty: Registry error (win error code: 2)"));
+}
+
+void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice_data()
+{
+    QTest::addColumn<bool>("unplugged");
+    QTest::newRow("device still there") << false;
+    QTest::newRow("board unplugged and plugged back in") << true;
+}
+
+void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice()
+{
+    QFETCH(bool, unplugged);
+    // The board's name is a link, as the system's names for a board are: a board plugged back
+    // in is a new device under the same name.
+    QTemporaryDir dir;
+    const QString name = dir.filePath("ttyACM0");
+    auto first = std::make_unique<PtyController>();
+    QVERIFY(QFile::link(first->path(), name));
+    WindowRig rig;
+    TForm1 &form = *rig.form;
+    form.ComPort1->SetPort(name);
+    form.ComPort1->setPortList([&] { return std::vector<std::string>{name.toStdString()}; });
+    form.Button2->click();
+    rig.clock.advanceBy(100ms);
+    QCOMPARE(first->takeBytes(), QByteArray("700"));
+
+    PtyController second;
+    if (unplugged) {
+        first->unplug();
+        QCOMPARE(errorsOf([&] { form.Button17->click(); }),
+                 QStringList{QString("WriteFile function failed (win error code: %1)").arg(EIO)});
+        QVERIFY(form.ComLed1->isLit());
+        QVERIFY(QFile::remove(name));
+        QVERIFY(QFile::link(second.path(), name));
+    }
+    QList<bool> lamp;
+    QObject listening; // gone before `lamp`, so the port's last close cannot reach it
+    connect(form.ComPort1, &TComPort::connectionChanged, &listening,
+            [&](bool) { lamp.append(form.ComLed1->isLit()); });
+    runDialog(form, [](TComSetupFrm &) {}); // "OK" with nothing changed
+    QCOMPARE(lamp, (unplugged ? QList<bool>{false, true} : QList<bool>()));
+    QCOMPARE(form.ComPort1->Port(), name);
+    QVERIFY(form.Button3->isEnabled());
+
+    form.Button10->click();
+    PtyController &reached = unplugged ? second : *first;
+    QCOMPARE(reached.takeBytes(), QByteArray("750")); // no "700" from the reopening
+    QCOMPARE(reached.baudRate(), 9600);
 }
 
 QTEST_MAIN(TestSetupDialog)

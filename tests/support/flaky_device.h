@@ -23,6 +23,7 @@ public:
         m_device.open(portName);
     }
     bool isOpen() const override { return m_device.isOpen(); }
+    bool isGone() const override { return m_device.isGone(); }
     void setupQueues(int in, int out) override
     {
         failIf(Operation::SetupQueues);

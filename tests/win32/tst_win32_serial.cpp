@@ -430,6 +430,7 @@ void testHangUp(const std::string &port, LineEnd &lineEnd)
     serial::Win32Device device;
     if (!openPort(device, port, "port opens again after close"))
         return;
+    check("a live line is not gone", !device.isGone());
     std::string answer;
     if (!lineEnd.ask("hangup", &answer)) {
         check("write on a hung-up line fails", false, "the pty helper did not answer");
@@ -445,6 +446,7 @@ void testHangUp(const std::string &port, LineEnd &lineEnd)
               && message.compare(0, prefix.size(), prefix) == 0,
           "got " + std::string(operationName(error.operation())) + " '" + message + "'");
     std::printf("     (the hung-up write gave: %s)\n", message.c_str());
+    check("a hung-up line is gone", device.isGone(), "after " + message);
     device.close();
     check("close after a failed write", !device.isOpen());
 }

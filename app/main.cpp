@@ -1,5 +1,5 @@
 // Process entry: the application object, the main window, the message loop.
-#include "Unit1.h"
+#include "main_window.h"
 #include "application.h"
 
 #include <QApplication>
@@ -7,5 +7,5 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    return Application::run([] { return std::make_unique<TForm1>(); });
+    return Application::run([] { return std::make_unique<MainWindow>(); });
 }

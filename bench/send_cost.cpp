@@ -1,7 +1,7 @@
 // The program's own cost of one send: a click on "Resetear" through the window's handler path
 // (the button's click, the guard, the handler, the port's write) until the three bytes are in
 // the kernel, on a pseudo-terminal. Prints the median and the 99th percentile over many sends.
-#include "Unit1.h"
+#include "main_window.h"
 #include "bench_pty.h"
 #include "serial_device_posix.h"
 #include "virtual_scheduler.h"
@@ -30,9 +30,9 @@ int main(int argc, char *argv[])
     };
 
     VirtualScheduler clock;
-    TForm1 form(clock, std::make_unique<serial::PosixDevice>());
-    form.ComPort1->SetPort(board.path());
-    form.Button2->click();
+    MainWindow window(clock, std::make_unique<serial::PosixDevice>());
+    window.comPort->setPortName(board.path());
+    window.activateButton->click();
     clock.advanceBy(std::chrono::milliseconds(100));
     drain();
 
@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
     costs.reserve(static_cast<std::size_t>(sends));
     for (int i = 0; i < sends; ++i) {
         const auto begun = Clock::now();
-        form.Button17->click();
+        window.resetButton->click();
         costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begun).count());
         if (i % 64 == 63)
             drain(); // keep the pseudo-terminal's queue from filling

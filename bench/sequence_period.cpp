@@ -1,6 +1,6 @@
 // Measures the PC sequence's real step period: the window on Qt's timers, a pseudo-terminal as
 // the board, "Secuencia PC1" pressed once; the time between codes arriving on the line.
-#include "Unit1.h"
+#include "main_window.h"
 #include "bench_pty.h"
 #include "serial_device_posix.h"
 
@@ -24,8 +24,8 @@ int main(int argc, char *argv[])
     if (!board.isOpen())
         return 1;
 
-    TForm1 form(Scheduler::qt(), std::make_unique<serial::PosixDevice>());
-    form.ComPort1->SetPort(board.path());
+    MainWindow window(Scheduler::qt(), std::make_unique<serial::PosixDevice>());
+    window.comPort->setPortName(board.path());
 
     QElapsedTimer clock;
     std::vector<double> arrivals;
@@ -44,11 +44,11 @@ int main(int argc, char *argv[])
             QApplication::quit();
     });
 
-    form.Button2->click();
+    window.activateButton->click();
     QTimer::singleShot(300, [&] {
         arrivals.clear();
         clock.start();
-        form.Button14->click();
+        window.pcSequenceButton->click();
     });
     QApplication::exec();
 

@@ -2,7 +2,7 @@
 // monotonic time at which the window was first exposed and the resident memory then, and quits.
 // Built twice: as LatasRGB's window, and (BARE_WINDOW) as a bare Qt main window with a menu bar.
 #ifndef BARE_WINDOW
-#include "Unit1.h"
+#include "main_window.h"
 #endif
 
 #include <QApplication>
@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     window.menuBar()->addAction("A&cerca de...");
     window.resize(964, 529);
 #else
-    TForm1 window;
+    MainWindow window;
 #endif
     window.show();
     FirstExpose watcher;

@@ -112,16 +112,16 @@ void check(const QString &text, QChar separator)
         if (std::signbit(*number) != std::signbit(*expected))
             fail("sign differs from strtold", text, separator);
 
-        const std::int32_t channel = toChannelValue(*number);
+        const std::int32_t channel = toLevel(*number);
         const std::optional<long double> written = parse(QString::number(channel), separator);
-        if (!written || toChannelValue(*written) != channel)
+        if (!written || toLevel(*written) != channel)
             fail("channel value does not read back", text, separator);
     }
 
     setDecimalSeparator(separator);
     try {
-        const std::int32_t channel = readChannelValue(text);
-        if (!number || channel != toChannelValue(*number))
+        const std::int32_t channel = readLevel(text);
+        if (!number || channel != toLevel(*number))
             fail("readChannelValue differs from parse", text, separator);
     } catch (const Exception &e) {
         if (number

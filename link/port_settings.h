@@ -3,46 +3,46 @@
 // The serial port's settings, shared by the port component and its OS backends (plain C++, no
 // Qt). The enumerations keep their declared order: the port dialog lists them in it.
 
-enum TBaudRate {
-    brCustom, br110, br300, br600, br1200, br2400, br4800, br9600, br14400, br19200, br38400,
-    br56000, br57600, br115200, br128000, br256000
+enum BaudRate {
+    BaudCustom, Baud110, Baud300, Baud600, Baud1200, Baud2400, Baud4800, Baud9600, Baud14400, Baud19200, Baud38400,
+    Baud56000, Baud57600, Baud115200, Baud128000, Baud256000
 };
-enum TDataBits { dbFive, dbSix, dbSeven, dbEight };
-enum TStopBits { sbOneStopBit, sbOne5StopBits, sbTwoStopBits };
-enum TParityBits { prNone, prOdd, prEven, prMark, prSpace };
-enum TFlowControl { fcHardware, fcSoftware, fcNone, fcCustom };
-enum TDTRFlowControl { dtrDisable, dtrEnable, dtrHandshake };
-enum TRTSFlowControl { rtsDisable, rtsEnable, rtsHandshake, rtsToggle };
+enum DataBits { Data5, Data6, Data7, Data8 };
+enum StopBits { OneStop, OneAndHalfStop, TwoStop };
+enum Parity { NoParity, OddParity, EvenParity, MarkParity, SpaceParity };
+enum FlowControl { HardwareFlow, SoftwareFlow, NoFlow, CustomFlow };
+enum DtrControl { DtrOff, DtrOn, DtrHandshake };
+enum RtsControl { RtsOff, RtsOn, RtsHandshake, RtsToggle };
 
-struct TComFlowControl
+struct FlowSettings
 {
-    bool OutCTSFlow = false;
-    bool OutDSRFlow = false;
-    TDTRFlowControl ControlDTR = dtrDisable;
-    TRTSFlowControl ControlRTS = rtsDisable;
-    bool XonXoffOut = false;
-    bool XonXoffIn = false;
-    char XonChar = 17;
-    char XoffChar = 19;
+    bool outCtsFlow = false;
+    bool outDsrFlow = false;
+    DtrControl dtrControl = DtrOff;
+    RtsControl rtsControl = RtsOff;
+    bool xonXoffOut = false;
+    bool xonXoffIn = false;
+    char xonChar = 17;
+    char xoffChar = 19;
 
-    bool operator==(const TComFlowControl &) const = default;
+    bool operator==(const FlowSettings &) const = default;
 };
 
 struct LineSettings
 {
-    TBaudRate baudRate = br9600;
+    BaudRate baudRate = Baud9600;
     int customBaudRate = 9600;
-    TDataBits dataBits = dbEight;
-    TStopBits stopBits = sbOneStopBit;
-    TParityBits parity = prNone;
-    TComFlowControl flow;
+    DataBits dataBits = Data8;
+    StopBits stopBits = OneStop;
+    Parity parity = NoParity;
+    FlowSettings flow;
 
     bool operator==(const LineSettings &) const = default;
 };
 
-// Speed in baud: the number in the member's name, or the custom rate for brCustom.
-int baudRateValue(TBaudRate rate, int customBaudRate);
-int dataBitsValue(TDataBits bits);
+// Speed in baud: the number in the member's name, or the custom rate for BaudCustom.
+int baudRateValue(BaudRate rate, int customBaudRate);
+int dataBitsValue(DataBits bits);
 
 // Driver queues requested when the port opens, in bytes.
 inline constexpr int kInputQueueSize = 1024;

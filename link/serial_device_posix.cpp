@@ -41,36 +41,36 @@ speed_t standardSpeed(int rate)
     }
 }
 
-tcflag_t characterSize(TDataBits bits)
+tcflag_t characterSize(DataBits bits)
 {
     switch (bits) {
-    case dbFive: return CS5;
-    case dbSix: return CS6;
-    case dbSeven: return CS7;
-    case dbEight: return CS8;
+    case Data5: return CS5;
+    case Data6: return CS6;
+    case Data7: return CS7;
+    case Data8: return CS8;
     }
     return CS8;
 }
 
-tcflag_t parityFlags(TParityBits parity)
+tcflag_t parityFlags(Parity parity)
 {
     switch (parity) {
-    case prNone: return 0;
-    case prOdd: return PARENB | PARODD;
-    case prEven: return PARENB;
+    case NoParity: return 0;
+    case OddParity: return PARENB | PARODD;
+    case EvenParity: return PARENB;
     // Stick parity: CMSPAR with PARODD sends a 1 (mark), without it a 0 (space).
-    case prMark: return PARENB | CMSPAR | PARODD;
-    case prSpace: return PARENB | CMSPAR;
+    case MarkParity: return PARENB | CMSPAR | PARODD;
+    case SpaceParity: return PARENB | CMSPAR;
     }
     return 0;
 }
 
 // What termios cannot express is refused rather than dropped: Linux ties RTS handshaking and
 // CTS output flow together (CRTSCTS) and has no DSR output flow, DTR handshake or RTS toggle.
-bool expressible(const TComFlowControl &flow)
+bool expressible(const FlowSettings &flow)
 {
-    return flow.OutCTSFlow == (flow.ControlRTS == rtsHandshake) && !flow.OutDSRFlow
-        && flow.ControlDTR != dtrHandshake && flow.ControlRTS != rtsToggle;
+    return flow.outCtsFlow == (flow.rtsControl == RtsHandshake) && !flow.outDsrFlow
+        && flow.dtrControl != DtrHandshake && flow.rtsControl != RtsToggle;
 }
 
 constexpr tcflag_t kLineFlags = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
@@ -116,16 +116,16 @@ void configureTermios(termios &tio, const LineSettings &settings)
     tio.c_cflag |= CREAD | CLOCAL | characterSize(settings.dataBits)
         | parityFlags(settings.parity);
     // 1.5 stop bits: CSTOPB, which a UART sends as 1.5 with five data bits and as 2 otherwise.
-    if (settings.stopBits != sbOneStopBit)
+    if (settings.stopBits != OneStop)
         tio.c_cflag |= CSTOPB;
-    if (settings.flow.ControlRTS == rtsHandshake)
+    if (settings.flow.rtsControl == RtsHandshake)
         tio.c_cflag |= CRTSCTS;
-    if (settings.flow.XonXoffOut)
+    if (settings.flow.xonXoffOut)
         tio.c_iflag |= IXON;
-    if (settings.flow.XonXoffIn)
+    if (settings.flow.xonXoffIn)
         tio.c_iflag |= IXOFF;
-    tio.c_cc[VSTART] = static_cast<cc_t>(settings.flow.XonChar);
-    tio.c_cc[VSTOP] = static_cast<cc_t>(settings.flow.XoffChar);
+    tio.c_cc[VSTART] = static_cast<cc_t>(settings.flow.xonChar);
+    tio.c_cc[VSTOP] = static_cast<cc_t>(settings.flow.xoffChar);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
 }
@@ -193,10 +193,10 @@ void PosixDevice::applyLineSettings(const LineSettings &settings)
         fail(Operation::SetLineSettings, EINVAL);
     }
 
-    if (settings.flow.ControlDTR != dtrHandshake)
-        setModemLine(m_fd, TIOCM_DTR, settings.flow.ControlDTR == dtrEnable);
-    if (settings.flow.ControlRTS != rtsHandshake)
-        setModemLine(m_fd, TIOCM_RTS, settings.flow.ControlRTS == rtsEnable);
+    if (settings.flow.dtrControl != DtrHandshake)
+        setModemLine(m_fd, TIOCM_DTR, settings.flow.dtrControl == DtrOn);
+    if (settings.flow.rtsControl != RtsHandshake)
+        setModemLine(m_fd, TIOCM_RTS, settings.flow.rtsControl == RtsOn);
 }
 
 void PosixDevice::applyTimeouts(const WriteTimeouts &timeouts)

@@ -17,45 +17,45 @@ namespace {
     fail(operation, GetLastError());
 }
 
-BYTE parityValue(TParityBits parity)
+BYTE parityValue(Parity parity)
 {
     switch (parity) {
-    case prNone: return NOPARITY;
-    case prOdd: return ODDPARITY;
-    case prEven: return EVENPARITY;
-    case prMark: return MARKPARITY;
-    case prSpace: return SPACEPARITY;
+    case NoParity: return NOPARITY;
+    case OddParity: return ODDPARITY;
+    case EvenParity: return EVENPARITY;
+    case MarkParity: return MARKPARITY;
+    case SpaceParity: return SPACEPARITY;
     }
     return NOPARITY;
 }
 
-BYTE stopBitsValue(TStopBits bits)
+BYTE stopBitsValue(StopBits bits)
 {
     switch (bits) {
-    case sbOneStopBit: return ONESTOPBIT;
-    case sbOne5StopBits: return ONE5STOPBITS;
-    case sbTwoStopBits: return TWOSTOPBITS;
+    case OneStop: return ONESTOPBIT;
+    case OneAndHalfStop: return ONE5STOPBITS;
+    case TwoStop: return TWOSTOPBITS;
     }
     return ONESTOPBIT;
 }
 
-DWORD dtrControlValue(TDTRFlowControl control)
+DWORD dtrControlValue(DtrControl control)
 {
     switch (control) {
-    case dtrDisable: return DTR_CONTROL_DISABLE;
-    case dtrEnable: return DTR_CONTROL_ENABLE;
-    case dtrHandshake: return DTR_CONTROL_HANDSHAKE;
+    case DtrOff: return DTR_CONTROL_DISABLE;
+    case DtrOn: return DTR_CONTROL_ENABLE;
+    case DtrHandshake: return DTR_CONTROL_HANDSHAKE;
     }
     return DTR_CONTROL_DISABLE;
 }
 
-DWORD rtsControlValue(TRTSFlowControl control)
+DWORD rtsControlValue(RtsControl control)
 {
     switch (control) {
-    case rtsDisable: return RTS_CONTROL_DISABLE;
-    case rtsEnable: return RTS_CONTROL_ENABLE;
-    case rtsHandshake: return RTS_CONTROL_HANDSHAKE;
-    case rtsToggle: return RTS_CONTROL_TOGGLE;
+    case RtsOff: return RTS_CONTROL_DISABLE;
+    case RtsOn: return RTS_CONTROL_ENABLE;
+    case RtsHandshake: return RTS_CONTROL_HANDSHAKE;
+    case RtsToggle: return RTS_CONTROL_TOGGLE;
     }
     return RTS_CONTROL_DISABLE;
 }
@@ -88,7 +88,7 @@ DCB lineSettingsDcb(const DCB &current, const LineSettings &settings, int inputQ
 {
     DCB dcb = current;
     dcb.DCBlength = sizeof(dcb);
-    const TComFlowControl &flow = settings.flow;
+    const FlowSettings &flow = settings.flow;
     const int rate = baudRateValue(settings.baudRate, settings.customBaudRate);
     dcb.BaudRate = static_cast<DWORD>(rate > 0 ? rate : 0);
     dcb.ByteSize = static_cast<BYTE>(dataBitsValue(settings.dataBits));
@@ -97,15 +97,15 @@ DCB lineSettingsDcb(const DCB &current, const LineSettings &settings, int inputQ
     dcb.fBinary = TRUE;
     // Received bytes are never looked at, so their parity is not checked either.
     dcb.fParity = FALSE;
-    dcb.fOutxCtsFlow = flow.OutCTSFlow ? TRUE : FALSE;
-    dcb.fOutxDsrFlow = flow.OutDSRFlow ? TRUE : FALSE;
-    dcb.fDtrControl = dtrControlValue(flow.ControlDTR);
-    dcb.fRtsControl = rtsControlValue(flow.ControlRTS);
+    dcb.fOutxCtsFlow = flow.outCtsFlow ? TRUE : FALSE;
+    dcb.fOutxDsrFlow = flow.outDsrFlow ? TRUE : FALSE;
+    dcb.fDtrControl = dtrControlValue(flow.dtrControl);
+    dcb.fRtsControl = rtsControlValue(flow.rtsControl);
     dcb.fDsrSensitivity = FALSE;
-    dcb.fOutX = flow.XonXoffOut ? TRUE : FALSE;
-    dcb.fInX = flow.XonXoffIn ? TRUE : FALSE;
-    dcb.XonChar = flow.XonChar;
-    dcb.XoffChar = flow.XoffChar;
+    dcb.fOutX = flow.xonXoffOut ? TRUE : FALSE;
+    dcb.fInX = flow.xonXoffIn ? TRUE : FALSE;
+    dcb.xonChar = flow.xonChar;
+    dcb.xoffChar = flow.xoffChar;
     // Xoff is sent when the input queue has a quarter of its room left, Xon once it holds no more
     // than a quarter.
     const int limit = std::clamp(inputQueueSize / 4, 0, 0xFFFF);

@@ -368,7 +368,7 @@ std::optional<long double> parse(QStringView text, QChar separator)
     return negative ? -magnitude : magnitude;
 }
 
-std::int32_t toChannelValue(long double number)
+std::int32_t toLevel(long double number)
 {
     if (!std::isfinite(number))
         return 0;
@@ -381,12 +381,12 @@ std::int32_t toChannelValue(long double number)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
 }
 
-std::int32_t readChannelValue(const QString &text)
+std::int32_t readLevel(const QString &text)
 {
     const std::optional<long double> number = parse(text, decimalSeparator());
     if (!number)
         throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return toChannelValue(*number);
+    return toLevel(*number);
 }
 
 } // namespace NumberConversion

@@ -22,7 +22,7 @@
 // The number is the nearest long double to the text (halfway cases to even); one too large for
 // long double is not a number, one too small for it reads as 0.
 //
-// parse() and toChannelValue() can be called from any thread; the rest belongs to the GUI thread.
+// parse() and toLevel() can be called from any thread; the rest belongs to the GUI thread.
 namespace NumberConversion {
 
 // The decimal separator of the user's regional settings for numbers; "." where there is none.
@@ -41,10 +41,10 @@ void setDecimalSeparator(QChar separator);
 std::optional<long double> parse(QStringView text, QChar separator);
 
 // Truncation toward zero to 64 bits (magnitudes of 2^63 and more give 0), low 32 bits as signed.
-std::int32_t toChannelValue(long double number);
+std::int32_t toLevel(long double number);
 
 // The reading rule: raises Exception("'<text>' is not a valid floating point value") when
 // rejected.
-std::int32_t readChannelValue(const QString &text);
+std::int32_t readLevel(const QString &text);
 
 } // namespace NumberConversion

@@ -1,12 +1,12 @@
 // The serial link below the window: the POSIX backend on a pseudo-terminal, the port component's
 // setters on an open and a closed port, its errors, port names and the system's port list.
-#include "ecomport.h"
+#include "com_port_error.h"
 #include "flaky_device.h"
 #include "port_list.h"
 #include "pty_controller.h"
 #include "serial_device_posix.h"
-#include "tcomport.h"
-#include "tcomsetupfrm.h"
+#include "com_port.h"
+#include "port_dialog.h"
 
 #include <QtTest>
 
@@ -18,11 +18,11 @@ struct OpenPort
 {
     OpenPort()
     {
-        port.SetPort(board.path());
-        port.Open();
+        port.setPortName(board.path());
+        port.open();
     }
     PtyController board;
-    TComPort port{std::make_unique<serial::PosixDevice>()};
+    ComPort port{std::make_unique<serial::PosixDevice>()};
 };
 
 QString failureOf(const std::function<void()> &action)
@@ -76,20 +76,20 @@ void TestLink::termiosOfTheSettings_data()
     QTest::addColumn<uint>("iflag");
 
     const uint none = 0;
-    QTest::newRow("8N1") << int(dbEight) << int(sbOneStopBit) << int(prNone) << int(fcNone)
+    QTest::newRow("8N1") << int(Data8) << int(OneStop) << int(NoParity) << int(NoFlow)
                          << uint(CS8) << none;
-    QTest::newRow("7E2") << int(dbSeven) << int(sbTwoStopBits) << int(prEven) << int(fcNone)
+    QTest::newRow("7E2") << int(Data7) << int(TwoStop) << int(EvenParity) << int(NoFlow)
                          << uint(CS7 | PARENB | CSTOPB) << none;
-    QTest::newRow("5O1.5") << int(dbFive) << int(sbOne5StopBits) << int(prOdd) << int(fcNone)
+    QTest::newRow("5O1.5") << int(Data5) << int(OneAndHalfStop) << int(OddParity) << int(NoFlow)
                            << uint(CS5 | PARENB | PARODD | CSTOPB) << none;
-    QTest::newRow("6 mark") << int(dbSix) << int(sbOneStopBit) << int(prMark) << int(fcNone)
+    QTest::newRow("6 mark") << int(Data6) << int(OneStop) << int(MarkParity) << int(NoFlow)
                             << uint(CS6 | PARENB | PARODD | CMSPAR) << none;
-    QTest::newRow("8 space") << int(dbEight) << int(sbOneStopBit) << int(prSpace) << int(fcNone)
+    QTest::newRow("8 space") << int(Data8) << int(OneStop) << int(SpaceParity) << int(NoFlow)
                              << uint(CS8 | PARENB | CMSPAR) << none;
-    QTest::newRow("hardware") << int(dbEight) << int(sbOneStopBit) << int(prNone)
-                              << int(fcHardware) << uint(CS8 | CRTSCTS) << none;
-    QTest::newRow("software") << int(dbEight) << int(sbOneStopBit) << int(prNone)
-                              << int(fcSoftware) << uint(CS8) << uint(IXON | IXOFF);
+    QTest::newRow("hardware") << int(Data8) << int(OneStop) << int(NoParity)
+                              << int(HardwareFlow) << uint(CS8 | CRTSCTS) << none;
+    QTest::newRow("software") << int(Data8) << int(OneStop) << int(NoParity)
+                              << int(SoftwareFlow) << uint(CS8) << uint(IXON | IXOFF);
 }
 
 void TestLink::termiosOfTheSettings()
@@ -101,10 +101,10 @@ void TestLink::termiosOfTheSettings()
     QFETCH(uint, cflag);
     QFETCH(uint, iflag);
     LineSettings settings;
-    settings.dataBits = TDataBits(dataBits);
-    settings.stopBits = TStopBits(stopBits);
-    settings.parity = TParityBits(parity);
-    settings.flow = TComSetupFrm::withFlowControl(settings.flow, TFlowControl(flow));
+    settings.dataBits = DataBits(dataBits);
+    settings.stopBits = StopBits(stopBits);
+    settings.parity = Parity(parity);
+    settings.flow = PortDialog::withFlowControl(settings.flow, FlowControl(flow));
 
     // Start from a cooked terminal with every line flag set: all of it must be replaced.
     termios tio {};
@@ -128,12 +128,12 @@ void TestLink::everyListedRateReachesTheDevice()
     // Each setter on the open port applies at once; rates outside the termios table go
     // through the arbitrary-rate interface.
     OpenPort open;
-    for (int rate = brCustom; rate <= br256000; ++rate) {
-        open.port.SetBaudRate(TBaudRate(rate));
-        QCOMPARE(open.board.baudRate(), baudRateValue(TBaudRate(rate), 9600));
+    for (int rate = BaudCustom; rate <= Baud256000; ++rate) {
+        open.port.setBaudRate(BaudRate(rate));
+        QCOMPARE(open.board.baudRate(), baudRateValue(BaudRate(rate), 9600));
     }
-    open.port.SetStopBits(sbTwoStopBits);
-    open.port.SetFlowControl(TComSetupFrm::withFlowControl(open.port.FlowControl(), fcHardware));
+    open.port.setStopBits(TwoStop);
+    open.port.setFlowControl(PortDialog::withFlowControl(open.port.flowControl(), HardwareFlow));
     QCOMPARE(uint(open.board.settings().c_cflag & (CSTOPB | CRTSCTS)), uint(CSTOPB | CRTSCTS));
 }
 
@@ -142,26 +142,26 @@ void TestLink::whatTheDeviceCannotDoIsRefused()
     // A pseudo-terminal carries only 8 bits without parity: asking more fails, it is not dropped.
     OpenPort open;
     const QString refused = QString("SetCommState function failed (win error code: %1)").arg(EINVAL);
-    QCOMPARE(failureOf([&] { open.port.SetDataBits(dbSeven); }), refused);
-    QCOMPARE(open.port.DataBits(), dbSeven);
-    open.port.SetDataBits(dbEight);
-    QCOMPARE(failureOf([&] { open.port.SetParityBits(prEven); }), refused);
-    open.port.SetParityBits(prNone);
+    QCOMPARE(failureOf([&] { open.port.setDataBits(Data7); }), refused);
+    QCOMPARE(open.port.dataBits(), Data7);
+    open.port.setDataBits(Data8);
+    QCOMPARE(failureOf([&] { open.port.setParity(EvenParity); }), refused);
+    open.port.setParity(NoParity);
 
     // Termios has no DSR output flow.
-    TComFlowControl dsr = open.port.FlowControl();
-    dsr.OutDSRFlow = true;
-    QCOMPARE(failureOf([&] { open.port.SetFlowControl(dsr); }), refused);
+    FlowSettings dsr = open.port.flowControl();
+    dsr.outDsrFlow = true;
+    QCOMPARE(failureOf([&] { open.port.setFlowControl(dsr); }), refused);
     // The link stays open and the port holds the new value.
-    QVERIFY(open.port.Connected());
-    QVERIFY(open.port.FlowControl().OutDSRFlow);
+    QVERIFY(open.port.isOpen());
+    QVERIFY(open.port.flowControl().outDsrFlow);
 }
 
 void TestLink::writesGoOutAsTheyAre()
 {
     OpenPort open;
-    QCOMPARE(open.port.WriteStr("999"), 3);
-    QCOMPARE(open.port.WriteStr("111"), 3);
+    QCOMPARE(open.port.write("999"), 3);
+    QCOMPARE(open.port.write("111"), 3);
     QCOMPARE(open.board.takeBytes(), QByteArray("999111"));
 }
 
@@ -181,15 +181,15 @@ void TestLink::openFailures()
     QFETCH(QString, name);
     QFETCH(QString, message);
     OpenPort holder;
-    TComPort port(std::make_unique<serial::PosixDevice>());
+    ComPort port(std::make_unique<serial::PosixDevice>());
     QList<bool> lamp;
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
-    connect(&port, &TComPort::connectionChanged, &listening, [&](bool lit) { lamp.append(lit); });
-    port.SetPort(name == "held" ? holder.board.path() : name);
-    QCOMPARE(failureOf([&] { port.Open(); }), message);
-    QVERIFY(!port.Connected());
+    connect(&port, &ComPort::connectionChanged, &listening, [&](bool lit) { lamp.append(lit); });
+    port.setPortName(name == "held" ? holder.board.path() : name);
+    QCOMPARE(failureOf([&] { port.open(); }), message);
+    QVERIFY(!port.isOpen());
     QVERIFY(lamp.isEmpty());
-    QCOMPARE(failureOf([&] { port.WriteStr("700"); }),
+    QCOMPARE(failureOf([&] { port.write("700"); }),
              QString("WriteFile function failed (win error code: %1)").arg(EBADF));
 }
 
@@ -215,17 +215,17 @@ void TestLink::settersOnAClosedPortOnlyStore()
 {
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &flaky = *device;
-    TComPort port(std::move(device));
-    port.SetBaudRate(br115200);
-    port.SetFlowControl(TComSetupFrm::withFlowControl(port.FlowControl(), fcHardware));
+    ComPort port(std::move(device));
+    port.setBaudRate(Baud115200);
+    port.setFlowControl(PortDialog::withFlowControl(port.flowControl(), HardwareFlow));
     QCOMPARE(flaky.lineSettingsWritten(), 0);
 
     PtyController board;
-    port.SetPort(board.path());
-    port.Open();
+    port.setPortName(board.path());
+    port.open();
     QCOMPARE(board.baudRate(), 115200);
     QVERIFY(board.settings().c_cflag & CRTSCTS);
-    port.SetBaudRate(br115200); // the same value changes nothing
+    port.setBaudRate(Baud115200); // the same value changes nothing
     QCOMPARE(flaky.lineSettingsWritten(), 1);
 }
 
@@ -234,22 +234,22 @@ void TestLink::heldBackConfigurationIsWrittenOnce()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &flaky = *device;
     PtyController board;
-    TComPort port(std::move(device));
-    port.SetPort(board.path());
-    port.Open();
+    ComPort port(std::move(device));
+    port.setPortName(board.path());
+    port.open();
     QCOMPARE(flaky.lineSettingsWritten(), 1);
 
-    port.BeginUpdate();
-    port.SetBaudRate(br19200);
-    port.SetStopBits(sbTwoStopBits);
-    port.SetFlowControl(TComSetupFrm::withFlowControl(port.FlowControl(), fcSoftware));
+    port.beginUpdate();
+    port.setBaudRate(Baud19200);
+    port.setStopBits(TwoStop);
+    port.setFlowControl(PortDialog::withFlowControl(port.flowControl(), SoftwareFlow));
     QCOMPARE(board.baudRate(), 9600);
-    port.EndUpdate();
+    port.endUpdate();
     QCOMPARE(flaky.lineSettingsWritten(), 2);
     QCOMPARE(board.baudRate(), 19200);
 
-    port.BeginUpdate(); // nothing changed: nothing to write
-    port.EndUpdate();
+    port.beginUpdate(); // nothing changed: nothing to write
+    port.endUpdate();
     QCOMPARE(flaky.lineSettingsWritten(), 2);
 }
 
@@ -259,23 +259,23 @@ void TestLink::closeOfAGoneDevice()
     FlakyDevice &flaky = *device;
     PtyController first;
     PtyController second;
-    TComPort port(std::move(device));
-    port.SetPort(first.path());
-    port.Open();
+    ComPort port(std::move(device));
+    port.setPortName(first.path());
+    port.open();
     flaky.failOn(serial::Operation::Purge, EIO);
 
-    // Close() gives up when the queues cannot be dropped, and the link stays open ...
-    QCOMPARE(failureOf([&] { port.Close(); }),
+    // close() gives up when the queues cannot be dropped, and the link stays open ...
+    QCOMPARE(failureOf([&] { port.close(); }),
              QString("PurgeComm function failed (win error code: %1)").arg(EIO));
-    QVERIFY(port.Connected());
+    QVERIFY(port.isOpen());
 
     // ... but a change of port releases the dead device all the same and opens the new one.
     QList<bool> lamp;
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
-    connect(&port, &TComPort::connectionChanged, &listening, [&](bool lit) { lamp.append(lit); });
-    port.SetPort(second.path());
+    connect(&port, &ComPort::connectionChanged, &listening, [&](bool lit) { lamp.append(lit); });
+    port.setPortName(second.path());
     QCOMPARE(lamp, (QList<bool>{false, true}));
-    port.WriteStr("999");
+    port.write("999");
     QCOMPARE(second.takeBytes(), QByteArray("999"));
     QCOMPARE(first.takeBytes(), QByteArray());
 }

@@ -23,9 +23,9 @@ void TestLongRun::hundredThousandSteps()
     std::size_t heapAtStart = 0;
     {
         WindowRig rig;
-        TForm1 &form = *rig.form;
+        MainWindow &window = *rig.window;
         QCOMPARE(rig.activate(), QByteArray("700"));
-        form.Button14->click();
+        window.pcSequenceButton->click();
         QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
 
         for (int step = 0; step < kSteps; ++step) {
@@ -35,7 +35,7 @@ void TestLongRun::hundredThousandSteps()
             QByteArray expected = cycle.mid((step % 4) * 3, 3);
             if (step % 97 == 0) {
                 // A controller mode pressed between two steps goes out at once, on its own.
-                form.Button16->click();
+                window.sequence2Button->click();
                 expected += "135";
             }
             const QByteArray got = rig.board.takeBytes();
@@ -44,12 +44,12 @@ void TestLongRun::hundredThousandSteps()
                                      .arg(step)
                                      .arg(QString::fromLatin1(got), QString::fromLatin1(expected))));
         }
-        QVERIFY(form.ILLed1->Value());
+        QVERIFY(window.pcSequenceLamp->isLit());
         const std::size_t heapAtEnd = mallinfo2().uordblks;
         // Allocators under sanitizers report no heap here; the bound then holds trivially.
         QVERIFY2(heapAtEnd <= heapAtStart + 64 * 1024,
                  qPrintable(QString("heap grew from %1 to %2 bytes").arg(heapAtStart).arg(heapAtEnd)));
-        rig.form.reset();
+        rig.window.reset();
         QCOMPARE(rig.clock.activeTimers(), 0);
         rig.clock.advanceBy(10s);
         QCOMPARE(rig.board.takeBytes(), QByteArray());

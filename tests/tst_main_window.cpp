@@ -17,15 +17,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QList<TButton *> buttonsOf(TForm1 &form)
+QList<Button *> buttonsOf(MainWindow &window)
 {
-    return form.findChildren<TButton *>();
+    return window.findChildren<Button *>();
 }
 
-QStringList enabledButtons(TForm1 &form)
+QStringList enabledButtons(MainWindow &window)
 {
     QStringList names;
-    for (TButton *button : buttonsOf(form)) {
+    for (Button *button : buttonsOf(window)) {
         if (button->isEnabled())
             names.append(button->objectName());
     }
@@ -79,76 +79,76 @@ private slots:
 void TestMainWindow::startState()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    QCOMPARE(form.ClientArea->size(), QSize(964, 509));
-    QCOMPARE(form.minimumSize(), form.maximumSize()); // not resizable
-    QCOMPARE(form.pos(), QPoint(97, 100));
-    QCOMPARE(form.Label1->geometry(), QRect(872, 496, 92, 13));
-    QCOMPARE(enabledButtons(form),
-             sorted({"Button1", "Button2", "Button17", "Button13", "Button18", "Button19",
-                     "Button20", "Button22", "Button16", "Button21", "Button23"}));
-    for (QLineEdit *edit : {form.Edit1, form.Edit2, form.Edit3})
+    MainWindow &window = *rig.window;
+    QCOMPARE(window.clientArea->size(), QSize(964, 509));
+    QCOMPARE(window.minimumSize(), window.maximumSize()); // not resizable
+    QCOMPARE(window.pos(), QPoint(97, 100));
+    QCOMPARE(window.creditLabel->geometry(), QRect(872, 496, 92, 13));
+    QCOMPARE(enabledButtons(window),
+             sorted({"selectPortButton", "activateButton", "resetButton", "presetWhiteButton", "presetFuchsiaButton", "presetYellowButton",
+                     "presetAquaButton", "audioRhythmButton", "sequence2Button", "sequence3Button", "sequence4Button"}));
+    for (QLineEdit *edit : {window.redLevelEdit, window.greenLevelEdit, window.blueLevelEdit})
         QCOMPARE(edit->text(), QString("0"));
-    for (QLineEdit *edit : {form.Edit4, form.Edit5, form.Edit6})
+    for (QLineEdit *edit : {window.redLetterEdit, window.greenLetterEdit, window.blueLetterEdit})
         QVERIFY(edit->isHidden());
-    QVERIFY(!form.ComLed1->isLit());
-    QVERIFY(!form.ILLed1->Value());
-    QVERIFY(!form.ComPort1->Connected());
-    for (TTimer *timer : {&form.Timer1, &form.Timer2, &form.Timer3, &form.Timer4, &form.Timer5})
-        QVERIFY(!timer->Enabled());
-    QCOMPARE(form.Timer1.Interval(), 100ms);
-    QCOMPARE(form.Timer5.Interval(), 800ms);
+    QVERIFY(!window.connectionLamp->isLit());
+    QVERIFY(!window.pcSequenceLamp->isLit());
+    QVERIFY(!window.comPort->isOpen());
+    for (Timer *timer : {&window.unlockTimer, &window.blackStepTimer, &window.redStepTimer, &window.greenStepTimer, &window.blueStepTimer})
+        QVERIFY(!timer->isEnabled());
+    QCOMPARE(window.unlockTimer.interval(), 100ms);
+    QCOMPARE(window.blueStepTimer.interval(), 800ms);
     // The grey pictures are the coloured one in greyscale.
-    QCOMPARE(form.Image1->picture().size(), QSize(194, 180));
-    for (TImage *grey : {form.Image2, form.Image3, form.Image4})
-        QCOMPARE(grey->picture(), form.Image1->picture().convertToFormat(QImage::Format_Grayscale8));
-    QCOMPARE(form.ComPort1->Port(), rig.board.path());
-    QCOMPARE(TForm1().ComPort1->Port(), QString("COM1"));
+    QCOMPARE(window.channelPicture1->picture().size(), QSize(194, 180));
+    for (Picture *grey : {window.channelPicture2, window.channelPicture3, window.channelPicture4})
+        QCOMPARE(grey->picture(), window.channelPicture1->picture().convertToFormat(QImage::Format_Grayscale8));
+    QCOMPARE(window.comPort->portName(), rig.board.path());
+    QCOMPARE(MainWindow().comPort->portName(), QString("COM1"));
 }
 
 void TestMainWindow::focusStartsInTheRedEditAndTabSkipsWhatCannotTakeIt()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(QApplication::focusWidget(), form.Edit1);
-    QTest::keyClicks(form.Edit1, "7");
-    QCOMPARE(form.Edit1->text(), QString("07"));
+    MainWindow &window = *rig.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.redLevelEdit);
+    QTest::keyClicks(window.redLevelEdit, "7");
+    QCOMPARE(window.redLevelEdit->text(), QString("07"));
 
     QStringList order;
     for (int i = 0; i < 14; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.append(QApplication::focusWidget()->objectName());
     }
-    QCOMPARE(order, (QStringList{"Edit2", "Edit3", "Button13", "Button18", "Button19", "Button20",
-                                 "Button22", "Button16", "Button21", "Button23", "Button1",
-                                 "Button2", "Button17", "Edit1"}));
+    QCOMPARE(order, (QStringList{"greenLevelEdit", "blueLevelEdit", "presetWhiteButton", "presetFuchsiaButton", "presetYellowButton", "presetAquaButton",
+                                 "audioRhythmButton", "sequence2Button", "sequence3Button", "sequence4Button", "selectPortButton",
+                                 "activateButton", "resetButton", "redLevelEdit"}));
 }
 
 void TestMainWindow::menuAccessKeys()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    QCOMPARE(form.Archivo1->title(), QString("&Archivo"));
-    QCOMPARE(form.Salir1->text(), QString("&Salir"));
-    QCOMPARE(form.ManualdelUsuario1->text(), QString("&Manual del Usuario"));
-    QCOMPARE(form.Teoria1->text(), QString("&Teoria"));
-    QCOMPARE(form.Acercade1->text(), QString("A&cerca de..."));
+    MainWindow &window = *rig.window;
+    QCOMPARE(window.fileMenu->title(), QString("&Archivo"));
+    QCOMPARE(window.actionQuit->text(), QString("&Salir"));
+    QCOMPARE(window.actionManual->text(), QString("&Manual del Usuario"));
+    QCOMPARE(window.actionTheory->text(), QString("&Teoria"));
+    QCOMPARE(window.actionAbout->text(), QString("A&cerca de..."));
 
     // Alt+T runs "Teoria" at once, from the menu bar.
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     ModalBoxes boxes;
-    QTest::keyClick(&form, Qt::Key_T, Qt::AltModifier);
+    QTest::keyClick(&window, Qt::Key_T, Qt::AltModifier);
     QTRY_COMPARE(boxes.texts(), QStringList{"Vea Modulo Color en Corvenda 3 y Lodrana"});
 }
 
 void TestMainWindow::activationOpensThePortAndUnlocksAfterOneTick()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    form.Button2->click();
+    MainWindow &window = *rig.window;
+    window.activateButton->click();
 
     const termios line = rig.board.settings();
     QCOMPARE(rig.board.baudRate(), 9600);
@@ -156,35 +156,35 @@ void TestMainWindow::activationOpensThePortAndUnlocksAfterOneTick()
     QCOMPARE(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
     QCOMPARE(line.c_iflag & (IXON | IXOFF), tcflag_t(0));
     QCOMPARE(line.c_oflag & OPOST, tcflag_t(0));
-    QVERIFY(form.ComLed1->isLit());
-    QVERIFY(!form.Button3->isEnabled());
+    QVERIFY(window.connectionLamp->isLit());
+    QVERIFY(!window.redUpButton->isEnabled());
 
     rig.clock.advanceBy(99ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray());
-    form.Edit2->setText("junk");
+    window.greenLevelEdit->setText("junk");
     rig.clock.advanceBy(1ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
-    QCOMPARE(buttonsOf(form).size(), 23);
-    QCOMPARE(enabledButtons(form).size(), 23);
-    QCOMPARE(form.Panel2->color(), QColor(Qt::black));
-    for (QLineEdit *edit : {form.Edit1, form.Edit2, form.Edit3})
+    QCOMPARE(buttonsOf(window).size(), 23);
+    QCOMPARE(enabledButtons(window).size(), 23);
+    QCOMPARE(window.mixPanel->color(), QColor(Qt::black));
+    for (QLineEdit *edit : {window.redLevelEdit, window.greenLevelEdit, window.blueLevelEdit})
         QCOMPARE(edit->text(), QString("0"));
-    QVERIFY(!form.Timer1.Enabled());
+    QVERIFY(!window.unlockTimer.isEnabled());
 }
 
 void TestMainWindow::activationTwiceGivesOneTickThenAnother()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    form.Button2->click();
+    MainWindow &window = *rig.window;
+    window.activateButton->click();
     rig.clock.advanceBy(60ms);
-    form.Button2->click(); // within the 100 ms: the tick stays where it was
+    window.activateButton->click(); // within the 100 ms: the tick stays where it was
     rig.clock.advanceBy(40ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
     rig.clock.advanceBy(1000ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray());
 
-    form.Button2->click(); // open already: nothing at once, "700" again 100 ms later
+    window.activateButton->click(); // open already: nothing at once, "700" again 100 ms later
     QCOMPARE(rig.board.takeBytes(), QByteArray());
     rig.clock.advanceBy(100ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
@@ -196,21 +196,21 @@ void TestMainWindow::presets_data()
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QByteArray>("code");
-    QTest::newRow("black") << "Button9" << QColor(0, 0, 0) << QStringList{"0", "0", "0"}
+    QTest::newRow("black") << "presetBlackButton" << QColor(0, 0, 0) << QStringList{"0", "0", "0"}
                            << QByteArray("700");
-    QTest::newRow("red") << "Button10" << QColor(255, 0, 0) << QStringList{"255", "0", "0"}
+    QTest::newRow("red") << "presetRedButton" << QColor(255, 0, 0) << QStringList{"255", "0", "0"}
                          << QByteArray("750");
-    QTest::newRow("lime") << "Button11" << QColor(0, 255, 0) << QStringList{"0", "255", "0"}
+    QTest::newRow("lime") << "presetGreenButton" << QColor(0, 255, 0) << QStringList{"0", "255", "0"}
                           << QByteArray("800");
-    QTest::newRow("blue") << "Button12" << QColor(0, 0, 255) << QStringList{"0", "0", "255"}
+    QTest::newRow("blue") << "presetBlueButton" << QColor(0, 0, 255) << QStringList{"0", "0", "255"}
                           << QByteArray("850");
-    QTest::newRow("white") << "Button13" << QColor(255, 255, 255)
+    QTest::newRow("white") << "presetWhiteButton" << QColor(255, 255, 255)
                            << QStringList{"255", "255", "255"} << QByteArray("900");
-    QTest::newRow("fuchsia") << "Button18" << QColor(255, 0, 255)
+    QTest::newRow("fuchsia") << "presetFuchsiaButton" << QColor(255, 0, 255)
                              << QStringList{"255", "0", "255"} << QByteArray("145");
-    QTest::newRow("yellow") << "Button19" << QColor(255, 255, 0)
+    QTest::newRow("yellow") << "presetYellowButton" << QColor(255, 255, 0)
                             << QStringList{"255", "255", "0"} << QByteArray("150");
-    QTest::newRow("aqua") << "Button20" << QColor(0, 255, 255) << QStringList{"0", "255", "255"}
+    QTest::newRow("aqua") << "presetAquaButton" << QColor(0, 255, 255) << QStringList{"0", "255", "255"}
                           << QByteArray("155");
 }
 
@@ -221,15 +221,15 @@ void TestMainWindow::presets()
     QFETCH(QStringList, texts);
     QFETCH(QByteArray, code);
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     QCOMPARE(rig.activate(), QByteArray("700"));
 
-    form.Edit1->setText("not a number"); // replaced unread
-    auto *preset = form.findChild<TButton *>(button);
+    window.redLevelEdit->setText("not a number"); // replaced unread
+    auto *preset = window.findChild<Button *>(button);
     for (int press = 0; press < 2; ++press) {
         preset->click();
-        QCOMPARE(form.Panel2->color(), colour);
-        QCOMPARE((QStringList{form.Edit1->text(), form.Edit2->text(), form.Edit3->text()}), texts);
+        QCOMPARE(window.mixPanel->color(), colour);
+        QCOMPARE((QStringList{window.redLevelEdit->text(), window.greenLevelEdit->text(), window.blueLevelEdit->text()}), texts);
     }
     QCOMPARE(rig.board.takeBytes(), code + code);
 }
@@ -237,74 +237,74 @@ void TestMainWindow::presets()
 void TestMainWindow::codesFollowEachOtherWithNothingBetween()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     rig.activate();
-    form.Button10->click();
-    form.Button17->click();
-    form.Button17->click();
-    form.Button19->click();
+    window.presetRedButton->click();
+    window.resetButton->click();
+    window.resetButton->click();
+    window.presetYellowButton->click();
     QCOMPARE(rig.board.takeBytes(), QByteArray("750999999150"));
 }
 
 void TestMainWindow::activatingAMissingPortFails()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    form.ComPort1->SetPort("/dev/no-such-board");
+    MainWindow &window = *rig.window;
+    window.comPort->setPortName("/dev/no-such-board");
     ModalBoxes boxes;
-    form.Button2->click();
+    window.activateButton->click();
     QCOMPARE(boxes.texts(), QStringList{"Unable to open com port (win error code: 2)"});
     QCOMPARE(boxes.records().first().title, Application::title());
-    QVERIFY(!form.ComLed1->isLit());
-    QVERIFY(!form.Timer1.Enabled());
+    QVERIFY(!window.connectionLamp->isLit());
+    QVERIFY(!window.unlockTimer.isEnabled());
     rig.clock.advanceBy(1000ms);
-    QVERIFY(!form.Button3->isEnabled());
+    QVERIFY(!window.redUpButton->isEnabled());
     QCOMPARE(boxes.records().size(), 1);
 }
 
 void TestMainWindow::sendingBeforeActivationShowsThePresetThenFails()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     ModalBoxes boxes;
-    form.Button13->click();
-    QCOMPARE(form.Panel2->color(), QColor(Qt::white));
-    QCOMPARE(form.Edit3->text(), QString("255"));
-    form.Button17->click();
-    form.Button22->click();
+    window.presetWhiteButton->click();
+    QCOMPARE(window.mixPanel->color(), QColor(Qt::white));
+    QCOMPARE(window.blueLevelEdit->text(), QString("255"));
+    window.resetButton->click();
+    window.audioRhythmButton->click();
     const QString writeFailed = QString("WriteFile function failed (win error code: %1)").arg(EBADF);
     QCOMPARE(boxes.texts(), (QStringList{writeFailed, writeFailed, writeFailed}));
     QCOMPARE(rig.board.takeBytes(), QByteArray());
 
     // Once the link is active, the black preset clicked by the tick puts "0" back.
     QCOMPARE(rig.activate(), QByteArray("700"));
-    QCOMPARE(form.Edit3->text(), QString("0"));
+    QCOMPARE(window.blueLevelEdit->text(), QString("0"));
 }
 
 void TestMainWindow::unpluggedBoardFailsEverySendWithTheLampLit()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     rig.activate();
     rig.board.unplug();
     ModalBoxes boxes;
-    form.Button10->click();
-    form.Button17->click();
+    window.presetRedButton->click();
+    window.resetButton->click();
     const QString writeFailed = QString("WriteFile function failed (win error code: %1)").arg(EIO);
     QCOMPARE(boxes.texts(), (QStringList{writeFailed, writeFailed}));
-    QCOMPARE(form.Panel2->color(), QColor(Qt::red)); // the preset got as far as its send
-    QVERIFY(form.ComLed1->isLit());
-    QVERIFY(form.ComPort1->Connected());
+    QCOMPARE(window.mixPanel->color(), QColor(Qt::red)); // the preset got as far as its send
+    QVERIFY(window.connectionLamp->isLit());
+    QVERIFY(window.comPort->isOpen());
 
     // "Activar" does not help: the port is open already and the tick's send fails again, once
     // boxed, then retried every 100 ms without a box.
-    form.Button2->click();
+    window.activateButton->click();
     rig.clock.advanceBy(100ms);
     QCOMPARE(boxes.texts().size(), 3);
     rig.clock.advanceBy(1000ms);
     QCOMPARE(boxes.texts().size(), 3);
-    QVERIFY(form.Timer1.Enabled());
-    QVERIFY(form.ComLed1->isLit());
+    QVERIFY(window.unlockTimer.isEnabled());
+    QVERIFY(window.connectionLamp->isLit());
 }
 
 void TestMainWindow::failingActivationTickRepeatsUnderOneBox()
@@ -312,8 +312,8 @@ void TestMainWindow::failingActivationTickRepeatsUnderOneBox()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
-    TForm1 &form = *rig.form;
-    form.Button2->click();
+    MainWindow &window = *rig.window;
+    window.activateButton->click();
     board.failOn(serial::Operation::Write, EIO);
 
     // "Resetear" fails and its box stays open while the tick fails under it, every 100 ms.
@@ -325,22 +325,22 @@ void TestMainWindow::failingActivationTickRepeatsUnderOneBox()
         }
         ModalBoxes::closeNormally(box);
     });
-    form.Button17->click();
+    window.resetButton->click();
     QCOMPARE(failuresUnderTheBox, 5);
     QCOMPARE(boxes.deepest(), 1);
     QCOMPARE(boxes.records().size(), 1);
-    QVERIFY(form.Button3->isEnabled()); // each failed tick got as far as the unlock
-    QCOMPARE(form.Edit1->text(), QString("0"));
+    QVERIFY(window.redUpButton->isEnabled()); // each failed tick got as far as the unlock
+    QCOMPARE(window.redLevelEdit->text(), QString("0"));
 
     // The tick goes on failing every 100 ms; the user has seen this failure, so no box comes
     // back, and the first send that goes through ends it.
     rig.clock.advanceBy(1000ms);
     QCOMPARE(boxes.records().size(), 1);
-    QVERIFY(form.Timer1.Enabled());
+    QVERIFY(window.unlockTimer.isEnabled());
     board.recover();
     rig.clock.advanceBy(100ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
-    QVERIFY(!form.Timer1.Enabled());
+    QVERIFY(!window.unlockTimer.isEnabled());
     rig.clock.advanceBy(1000ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray());
     QCOMPARE(boxes.records().size(), 1);
@@ -351,23 +351,23 @@ void TestMainWindow::boardBackWhileTheBoxIsOpenGetsItsBlackOnRealTimers()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &flaky = *device;
     PtyController board;
-    TForm1 form(Scheduler::qt(), std::move(device));
-    form.ComPort1->SetPort(board.path());
+    MainWindow window(Scheduler::qt(), std::move(device));
+    window.comPort->setPortName(board.path());
     flaky.failOn(serial::Operation::Write, EIO);
     QByteArray underTheBox;
     ModalBoxes boxes([&](QWidget &box) {
         QTRY_VERIFY_WITH_TIMEOUT(ErrorBox::suppressedWhileOpen() >= 2, 10000); // retrying
         flaky.recover(); // the board is back while the box is still open
-        QTRY_VERIFY_WITH_TIMEOUT(!form.Timer1.Enabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.unlockTimer.isEnabled(), 10000);
         underTheBox = board.takeBytes();
         ModalBoxes::closeNormally(box);
     });
-    form.Button2->click();
+    window.activateButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.records().isEmpty() && ErrorBox::suppressedWhileOpen() == 0,
                              20000);
     QCOMPARE(underTheBox, QByteArray("700"));
     QCOMPARE(boxes.texts(), QStringList{"WriteFile function failed (win error code: 5)"});
-    QVERIFY(form.Button3->isEnabled());
+    QVERIFY(window.redUpButton->isEnabled());
 }
 
 void TestMainWindow::notices_data()
@@ -378,14 +378,14 @@ void TestMainWindow::notices_data()
     QTest::addColumn<int>("icon");
     const QString info = "Information";
     const int information = QMessageBox::Information;
-    QTest::newRow("manual") << "ManualdelUsuario1" << Application::title()
+    QTest::newRow("manual") << "actionManual" << Application::title()
                             << "Manual en proceso de creacion" << int(QMessageBox::NoIcon);
-    QTest::newRow("theory") << "Teoria1" << Application::title()
+    QTest::newRow("theory") << "actionTheory" << Application::title()
                             << "Vea Modulo Color en Corvenda 3 y Lodrana" << int(QMessageBox::NoIcon);
-    QTest::newRow("about") << "Acercade1" << info << "" << information;
-    QTest::newRow("picture 2") << "Image2" << info << "Disponible proximamente" << information;
-    QTest::newRow("picture 3") << "Image3" << info << "Disponible proximamente" << information;
-    QTest::newRow("picture 4") << "Image4" << info << "Disponible proximamente" << information;
+    QTest::newRow("about") << "actionAbout" << info << "" << information;
+    QTest::newRow("picture 2") << "channelPicture2" << info << "Disponible proximamente" << information;
+    QTest::newRow("picture 3") << "channelPicture3" << info << "Disponible proximamente" << information;
+    QTest::newRow("picture 4") << "channelPicture4" << info << "Disponible proximamente" << information;
 }
 
 void TestMainWindow::notices()
@@ -395,12 +395,12 @@ void TestMainWindow::notices()
     QFETCH(QString, text);
     QFETCH(int, icon);
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     ModalBoxes boxes;
-    if (auto *action = form.findChild<QAction *>(source))
+    if (auto *action = window.findChild<QAction *>(source))
         action->trigger();
     else
-        QTest::mouseClick(form.findChild<QWidget *>(source), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QWidget *>(source), Qt::LeftButton);
     QCOMPARE(boxes.records().size(), 1);
     const ModalBoxes::Record &box = boxes.records().first();
     QCOMPARE(box.title, title);
@@ -413,8 +413,8 @@ void TestMainWindow::notices()
     QCOMPARE(rig.board.takeBytes(), QByteArray());
 
     // The coloured picture and the panel have no handler.
-    QTest::mouseClick(form.Image1, Qt::LeftButton);
-    QTest::mouseClick(form.Panel2, Qt::LeftButton);
+    QTest::mouseClick(window.channelPicture1, Qt::LeftButton);
+    QTest::mouseClick(window.mixPanel, Qt::LeftButton);
     QCOMPARE(boxes.records().size(), 1);
 }
 
@@ -423,7 +423,7 @@ void TestMainWindow::escAndEnterCloseANotice()
     WindowRig rig;
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
         ModalBoxes boxes([key](QWidget &box) { QTest::keyClick(&box, key); });
-        rig.form->Teoria1->trigger(); // returns only once the box is closed
+        rig.window->actionTheory->trigger(); // returns only once the box is closed
         QCOMPARE(boxes.records().size(), 1);
     }
 }
@@ -431,31 +431,33 @@ void TestMainWindow::escAndEnterCloseANotice()
 void TestMainWindow::creditLabelTogglesTheLetterBoxes()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     for (bool shown : {true, false, true}) {
-        QTest::mouseClick(form.Label1, Qt::LeftButton);
-        for (QLineEdit *edit : {form.Edit4, form.Edit5, form.Edit6})
+        QTest::mouseClick(window.creditLabel, Qt::LeftButton);
+        for (QLineEdit *edit : {window.redLetterEdit, window.greenLetterEdit, window.blueLetterEdit})
             QCOMPARE(edit->isHidden(), !shown);
     }
-    QCOMPARE((QStringList{form.Edit4->text(), form.Edit5->text(), form.Edit6->text()}),
+    QCOMPARE((QStringList{window.redLetterEdit->text(), window.greenLetterEdit->text(), window.blueLetterEdit->text()}),
              (QStringList{"R", "G", "B"}));
-    QCOMPARE(form.ClientArea->size(), QSize(964, 509));
+    QCOMPARE(window.clientArea->size(), QSize(964, 509));
 }
 
 void TestMainWindow::salirEndsTheProgramAndReleasesThePort()
 {
     PtyController board;
     const QString port = board.path();
-    const int exitCode = Application::run([port] {
-        auto form = std::make_unique<TForm1>(Scheduler::qt(),
-                                             std::make_unique<serial::PosixDevice>());
-        form->ComPort1->SetPort(port);
-        form->ComPort1->Open();
-        QTimer::singleShot(0, form.get(), [] { Form1->Salir1->trigger(); });
-        return form;
+    QPointer<MainWindow> shown;
+    const int exitCode = Application::run([port, &shown] {
+        auto window = std::make_unique<MainWindow>(Scheduler::qt(),
+                                                   std::make_unique<serial::PosixDevice>());
+        window->comPort->setPortName(port);
+        window->comPort->open();
+        shown = window.get();
+        QTimer::singleShot(0, window.get(), [&shown] { shown->actionQuit->trigger(); });
+        return window;
     });
     QCOMPARE(exitCode, 0);
-    QCOMPARE(Form1, nullptr);
+    QCOMPARE(shown, nullptr); // the window is gone
     QVERIFY(released(port));
 }
 

@@ -188,7 +188,7 @@ void TestNumberConversion::reading()
     const std::optional<long double> number = parse(text, separator);
     QCOMPARE(number.has_value(), isAccepted);
     if (number)
-        QCOMPARE(toChannelValue(*number), value);
+        QCOMPARE(toLevel(*number), value);
 }
 
 void TestNumberConversion::parsedValue_data()
@@ -238,11 +238,11 @@ void TestNumberConversion::parsedValue()
 
 void TestNumberConversion::channelValueOfExtremeNumbers()
 {
-    QCOMPARE(toChannelValue(std::numeric_limits<long double>::quiet_NaN()), 0);
-    QCOMPARE(toChannelValue(std::numeric_limits<long double>::infinity()), 0);
-    QCOMPARE(toChannelValue(-std::numeric_limits<long double>::infinity()), 0);
-    QCOMPARE(toChannelValue(std::numeric_limits<long double>::max()), 0);
-    QCOMPARE(toChannelValue(-std::numeric_limits<long double>::denorm_min()), 0);
+    QCOMPARE(toLevel(std::numeric_limits<long double>::quiet_NaN()), 0);
+    QCOMPARE(toLevel(std::numeric_limits<long double>::infinity()), 0);
+    QCOMPARE(toLevel(-std::numeric_limits<long double>::infinity()), 0);
+    QCOMPARE(toLevel(std::numeric_limits<long double>::max()), 0);
+    QCOMPARE(toLevel(-std::numeric_limits<long double>::denorm_min()), 0);
 }
 
 void TestNumberConversion::rejectionMessage_data()
@@ -264,7 +264,7 @@ void TestNumberConversion::rejectionMessage()
     QFETCH(QString, message);
 
     try {
-        readChannelValue(text);
+        readLevel(text);
         QFAIL("the text was accepted");
     } catch (const Exception &e) {
         QCOMPARE(e.message(), message);
@@ -275,12 +275,12 @@ void TestNumberConversion::readingUsesCurrentSeparator()
 {
     setDecimalSeparator(u',');
     QCOMPARE(decimalSeparator(), QChar(u','));
-    QCOMPARE(readChannelValue("-12,5"), -12);
-    QVERIFY_THROWS_EXCEPTION(Exception, readChannelValue("12.5"));
+    QCOMPARE(readLevel("-12,5"), -12);
+    QVERIFY_THROWS_EXCEPTION(Exception, readLevel("12.5"));
 
     setDecimalSeparator(u'.');
-    QCOMPARE(readChannelValue("12.5"), 12);
-    QVERIFY_THROWS_EXCEPTION(Exception, readChannelValue("12,5"));
+    QCOMPARE(readLevel("12.5"), 12);
+    QVERIFY_THROWS_EXCEPTION(Exception, readLevel("12,5"));
 }
 
 void TestNumberConversion::localeChangeRereadsSeparator()

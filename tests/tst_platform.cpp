@@ -6,8 +6,8 @@
 #include "error_box.h"
 #include "exception.h"
 #include "modal_boxes.h"
-#include "tbutton.h"
-#include "ttimer.h"
+#include "button.h"
+#include "timer.h"
 #include "virtual_scheduler.h"
 
 #include <QMainWindow>
@@ -171,21 +171,21 @@ void TestPlatform::accessKeys()
 void TestPlatform::timerArmingRules()
 {
     VirtualScheduler clock;
-    TTimer timer(clock, 800ms);
+    Timer timer(clock, 800ms);
     QList<qint64> ticks;
-    timer.setOnTimer([&] { ticks.append(clock.now().count()); });
+    timer.setOnTick([&] { ticks.append(clock.now().count()); });
 
-    timer.SetEnabled(true);
+    timer.setEnabled(true);
     clock.advanceTo(500ms);
-    timer.SetEnabled(true); // already enabled: not restarted
+    timer.setEnabled(true); // already enabled: not restarted
     clock.advanceTo(1700ms);
     QCOMPARE(ticks, (QList<qint64>{800, 1600}));
 
-    timer.SetEnabled(false); // cancelled at once
+    timer.setEnabled(false); // cancelled at once
     clock.advanceTo(2500ms);
     QCOMPARE(ticks.size(), 2);
 
-    timer.SetEnabled(true); // from idle: a full period from now
+    timer.setEnabled(true); // from idle: a full period from now
     clock.advanceTo(3299ms);
     QCOMPARE(ticks.size(), 2);
     clock.advanceTo(3300ms);
@@ -195,29 +195,29 @@ void TestPlatform::timerArmingRules()
 void TestPlatform::timerKeepsTickingWhileItsHandlerFails()
 {
     VirtualScheduler clock;
-    TTimer timer(clock, 100ms);
+    Timer timer(clock, 100ms);
     int attempts = 0;
-    timer.setOnTimer([&] {
+    timer.setOnTick([&] {
         ++attempts;
         if (attempts < 3)
             throw Exception("WriteFile function failed (win error code: 5)");
-        timer.SetEnabled(false);
+        timer.setEnabled(false);
     });
     ModalBoxes boxes;
-    timer.SetEnabled(true);
+    timer.setEnabled(true);
     clock.advanceTo(1000ms);
     QCOMPARE(attempts, 3);
     QCOMPARE(boxes.records().size(), 1); // one run of the same failure, one box
-    QVERIFY(!timer.Enabled());
+    QVERIFY(!timer.isEnabled());
 }
 
 void TestPlatform::failingTickIsBoxedAfterItReturnsAndTicksOnUnderTheBox()
 {
     // Were the box shown inside the tick, the timer would be held back until the box closed.
     VirtualScheduler clock;
-    TTimer timer(clock, 100ms);
+    Timer timer(clock, 100ms);
     QList<qint64> attempts;
-    timer.setOnTimer([&] {
+    timer.setOnTick([&] {
         attempts.append(clock.now().count());
         throw Exception("WriteFile function failed (win error code: 5)");
     });
@@ -227,7 +227,7 @@ void TestPlatform::failingTickIsBoxedAfterItReturnsAndTicksOnUnderTheBox()
         countedUnderTheBox = ErrorBox::suppressedWhileOpen();
         ModalBoxes::closeNormally(box);
     });
-    timer.SetEnabled(true);
+    timer.setEnabled(true);
     clock.advanceTo(100ms);
     QCOMPARE(attempts, (QList<qint64>{100, 200, 300, 400}));
     QCOMPARE(countedUnderTheBox, 3);
@@ -236,7 +236,7 @@ void TestPlatform::failingTickIsBoxedAfterItReturnsAndTicksOnUnderTheBox()
     clock.advanceTo(700ms);
     QCOMPARE(attempts.last(), 700);
     QCOMPARE(boxes.records().size(), 1);
-    QVERIFY(timer.Enabled());
+    QVERIFY(timer.isEnabled());
 }
 
 void TestPlatform::oneBoxPerRunOfFailures_data()
@@ -258,16 +258,16 @@ void TestPlatform::oneBoxPerRunOfFailures()
     QFETCH(QString, between);
     QFETCH(int, boxes);
     VirtualScheduler clock;
-    auto timer = std::make_unique<TTimer>(clock, 100ms);
+    auto timer = std::make_unique<Timer>(clock, 100ms);
     QString message = "WriteFile function failed (win error code: 5)";
     bool fail = true;
     const auto handler = [&] {
         if (fail)
             throw Exception(message);
     };
-    timer->setOnTimer(handler);
+    timer->setOnTick(handler);
     ModalBoxes shown;
-    timer->SetEnabled(true);
+    timer->setEnabled(true);
     clock.advanceTo(200ms);
     QCOMPARE(shown.records().size(), 1);
 
@@ -282,10 +282,10 @@ void TestPlatform::oneBoxPerRunOfFailures()
     } else if (between == "end other") {
         ErrorBox::endRun(&message);
     } else if (between == "new timer") {
-        timer = std::make_unique<TTimer>(clock, 100ms);
-        timer->setOnTimer(handler);
+        timer = std::make_unique<Timer>(clock, 100ms);
+        timer->setOnTick(handler);
         clock.advanceTo(200ms);
-        timer->SetEnabled(true);
+        timer->setEnabled(true);
     }
     clock.advanceBy(100ms); // the next tick fails
     QCOMPARE(shown.records().size(), boxes);
@@ -293,8 +293,8 @@ void TestPlatform::oneBoxPerRunOfFailures()
 
 void TestPlatform::failingTickRetriesUnderItsBoxOnRealTimers()
 {
-    TTimer timer(Scheduler::qt(), 100ms);
-    timer.setOnTimer([] { throw Exception("WriteFile function failed (win error code: 5)"); });
+    Timer timer(Scheduler::qt(), 100ms);
+    timer.setOnTick([] { throw Exception("WriteFile function failed (win error code: 5)"); });
     bool countedWhileOpen = false;
     ModalBoxes boxes([&](QWidget &box) {
         // Qt delivers the timer again while the box's own loop runs; each retry is counted.
@@ -302,10 +302,10 @@ void TestPlatform::failingTickRetriesUnderItsBoxOnRealTimers()
         countedWhileOpen = true;
         ModalBoxes::closeNormally(box);
     });
-    timer.SetEnabled(true);
+    timer.setEnabled(true);
     QTRY_VERIFY_WITH_TIMEOUT(countedWhileOpen && ErrorBox::suppressedWhileOpen() == 0, 15000);
-    QVERIFY(timer.Enabled());
-    timer.SetEnabled(false);
+    QVERIFY(timer.isEnabled());
+    timer.setEnabled(false);
     QCOMPARE(boxes.records().size(), 1);
 }
 
@@ -313,17 +313,17 @@ void TestPlatform::timerWithoutASystemTimer()
 {
     VirtualScheduler clock;
     clock.setExhausted(true);
-    TTimer timer(clock, 800ms);
+    Timer timer(clock, 800ms);
     try {
-        timer.SetEnabled(true);
+        timer.setEnabled(true);
         QFAIL("enabling should fail");
     } catch (const Exception &e) {
         QCOMPARE(e.message(), QString("Not enough timers available"));
     }
-    QVERIFY(!timer.Enabled());
+    QVERIFY(!timer.isEnabled());
     clock.setExhausted(false);
-    timer.SetEnabled(true);
-    QVERIFY(timer.Enabled());
+    timer.setEnabled(true);
+    QVERIFY(timer.isEnabled());
 }
 
 void TestPlatform::aRunningTickIsNotDeliveredAgain()
@@ -332,23 +332,23 @@ void TestPlatform::aRunningTickIsNotDeliveredAgain()
     // timer waits, other timers tick, and once the tick returns its timer is due at once.
     VirtualScheduler clock;
     QStringList events;
-    TTimer slow(clock, 100ms);
-    TTimer other(clock, 150ms);
-    slow.setOnTimer([&] {
+    Timer slow(clock, 100ms);
+    Timer other(clock, 150ms);
+    slow.setOnTick([&] {
         events << QString("slow %1").arg(clock.now().count());
         if (events.size() == 1)
             clock.advanceTo(400ms);
     });
-    other.setOnTimer([&] { events << QString("other %1").arg(clock.now().count()); });
-    slow.SetEnabled(true);
-    other.SetEnabled(true);
+    other.setOnTick([&] { events << QString("other %1").arg(clock.now().count()); });
+    slow.setEnabled(true);
+    other.setEnabled(true);
     clock.advanceTo(450ms);
     QCOMPARE(events, (QStringList{"slow 100", "other 150", "other 300", "slow 400", "other 450"}));
 }
 
 void TestPlatform::programmaticClickRunsOnADisabledButtonAndPassesErrorsOn()
 {
-    TButton button;
+    Button button;
     int runs = 0;
     button.setOnClick([&] {
         ++runs;
@@ -357,7 +357,7 @@ void TestPlatform::programmaticClickRunsOnADisabledButtonAndPassesErrorsOn()
     button.setEnabled(false);
     button.click(); // a disabled button ignores a user's click
     QCOMPARE(runs, 0);
-    QVERIFY_THROWS_EXCEPTION(Exception, button.Click());
+    QVERIFY_THROWS_EXCEPTION(Exception, button.performClick());
     QCOMPARE(runs, 1);
 
     ModalBoxes boxes;

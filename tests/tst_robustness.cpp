@@ -5,7 +5,7 @@
 #include "exception.h"
 #include "flaky_device.h"
 #include "modal_boxes.h"
-#include "tcomsetupfrm.h"
+#include "port_dialog.h"
 #include "window_rig.h"
 
 #include <QComboBox>
@@ -52,22 +52,22 @@ void TestRobustness::activationFailingAtEachStep()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     board.failOn(Operation(operation), EIO);
 
     ModalBoxes boxes;
-    form.Button2->click();
+    window.activateButton->click();
     rig.clock.advanceBy(1000ms);
     QCOMPARE(boxes.texts(), QStringList{message});
     QVERIFY(!board.isOpen()); // released again whatever step failed
-    QVERIFY(!form.ComPort1->Connected());
-    QVERIFY(!form.ComLed1->isLit());
-    QVERIFY(!form.Timer1.Enabled());
-    QVERIFY(!form.Button3->isEnabled());
+    QVERIFY(!window.comPort->isOpen());
+    QVERIFY(!window.connectionLamp->isLit());
+    QVERIFY(!window.unlockTimer.isEnabled());
+    QVERIFY(!window.redUpButton->isEnabled());
 
     board.recover();
     QCOMPARE(rig.activate(), QByteArray("700"));
-    QVERIFY(form.Button3->isEnabled());
+    QVERIFY(window.redUpButton->isEnabled());
 }
 
 void TestRobustness::unpluggedAtEachStepOfTheActivation_data()
@@ -84,19 +84,19 @@ void TestRobustness::unpluggedAtEachStepOfTheActivation()
     QFETCH(int, step);
     QFETCH(QString, message);
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     ModalBoxes boxes;
     const auto unplugAt = [&](int at) {
         if (step == at)
             rig.board.unplug();
     };
     unplugAt(0);
-    form.Button2->click();
+    window.activateButton->click();
     unplugAt(1);
     rig.clock.advanceBy(100ms);
     unplugAt(2);
-    form.Button17->click();
-    form.Button13->click();
+    window.resetButton->click();
+    window.presetWhiteButton->click();
     rig.clock.advanceBy(1000ms);
 
     // The first failure is the one of the step unplugged; every send after it fails too.
@@ -108,29 +108,29 @@ void TestRobustness::unpluggedAtEachStepOfTheActivation()
                  qPrintable(text));
     QCOMPARE(boxes.deepest(), 1);
     // What the user sees stays coherent: the lamp says whether the port is open.
-    QCOMPARE(form.ComLed1->isLit(), form.ComPort1->Connected());
-    QCOMPARE(form.ComLed1->isLit(), step > 0);
+    QCOMPARE(window.connectionLamp->isLit(), window.comPort->isOpen());
+    QCOMPARE(window.connectionLamp->isLit(), step > 0);
 }
 
 void TestRobustness::everyDialogSelectionOnAnOpenLink()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     QCOMPARE(rig.activate(), QByteArray("700"));
-    TComSetupFrm dialog(*form.ComPort1, {rig.board.path()});
+    PortDialog dialog(*window.comPort, {rig.board.path()});
 
     int applied = 0;
     int refused = 0;
-    for (int baud = 0; baud < dialog.Combo2->count(); ++baud) {
-        for (int bits = 0; bits < dialog.Combo3->count(); ++bits) {
-            for (int stop = 0; stop < dialog.Combo4->count(); ++stop) {
-                for (int parity = 0; parity < dialog.Combo5->count(); ++parity) {
-                    for (int flow = 0; flow < dialog.Combo6->count(); ++flow) {
-                        dialog.Combo2->setCurrentIndex(baud);
-                        dialog.Combo3->setCurrentIndex(bits);
-                        dialog.Combo4->setCurrentIndex(stop);
-                        dialog.Combo5->setCurrentIndex(parity);
-                        dialog.Combo6->setCurrentIndex(flow);
+    for (int baud = 0; baud < dialog.baudRateBox->count(); ++baud) {
+        for (int bits = 0; bits < dialog.dataBitsBox->count(); ++bits) {
+            for (int stop = 0; stop < dialog.stopBitsBox->count(); ++stop) {
+                for (int parity = 0; parity < dialog.parityBox->count(); ++parity) {
+                    for (int flow = 0; flow < dialog.flowControlBox->count(); ++flow) {
+                        dialog.baudRateBox->setCurrentIndex(baud);
+                        dialog.dataBitsBox->setCurrentIndex(bits);
+                        dialog.stopBitsBox->setCurrentIndex(stop);
+                        dialog.parityBox->setCurrentIndex(parity);
+                        dialog.flowControlBox->setCurrentIndex(flow);
                         try {
                             dialog.apply();
                             ++applied;
@@ -138,10 +138,10 @@ void TestRobustness::everyDialogSelectionOnAnOpenLink()
                             // A pseudo-terminal takes only 8 bits without parity.
                             QVERIFY2(e.message().startsWith("SetCommState function failed"),
                                      qPrintable(e.message()));
-                            QVERIFY(bits != dbEight || parity != prNone);
+                            QVERIFY(bits != Data8 || parity != NoParity);
                             ++refused;
                         }
-                        QVERIFY(form.ComPort1->Connected());
+                        QVERIFY(window.comPort->isOpen());
                     }
                 }
             }
@@ -153,9 +153,9 @@ void TestRobustness::everyDialogSelectionOnAnOpenLink()
     QVERIFY(refused > 0);
 
     // Back to what a pseudo-terminal carries: "Activar" sets 9600 8N1 and the codes go out.
-    dialog.Combo3->setCurrentIndex(dbEight);
-    dialog.Combo5->setCurrentIndex(prNone);
-    dialog.Combo6->setCurrentIndex(fcNone);
+    dialog.dataBitsBox->setCurrentIndex(Data8);
+    dialog.parityBox->setCurrentIndex(NoParity);
+    dialog.flowControlBox->setCurrentIndex(NoFlow);
     dialog.apply();
     ModalBoxes boxes;
     QCOMPARE(rig.activate(), QByteArray("700"));
@@ -188,34 +188,34 @@ void TestRobustness::oneBoxPerFailingRun()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     ModalBoxes shown;
     if (sequence) {
         rig.activate();
-        form.Button14->click();
+        window.pcSequenceButton->click();
         rig.clock.advanceBy(800ms); // black went through
         board.failOn(Operation::Write, EIO);
         rig.clock.advanceBy(800ms); // red fails
     } else {
-        form.Button2->click();
+        window.activateButton->click();
         board.failOn(Operation::Write, EIO);
         rig.clock.advanceBy(100ms); // the tick fails
     }
     QCOMPARE(shown.records().size(), 1);
     rig.clock.advanceBy(2400ms);
     QCOMPARE(shown.records().size(), 1); // retried, not boxed again
-    QVERIFY(sequence ? form.Timer3.Enabled() : form.Timer1.Enabled());
+    QVERIFY(sequence ? window.redStepTimer.isEnabled() : window.unlockTimer.isEnabled());
 
     PtyController other;
     if (then == "send") {
         board.recover();
-        form.Button17->click();
+        window.resetButton->click();
         QCOMPARE(rig.board.takeBytes().right(3), QByteArray("999"));
         board.failOn(Operation::Write, EIO);
     } else if (then == "port") {
-        form.ComPort1->SetPort(other.path());
+        window.comPort->setPortName(other.path());
     } else if (then == "activate") {
-        form.Button2->click();
+        window.activateButton->click();
     }
     rig.clock.advanceBy(1600ms);
     QCOMPARE(shown.records().size(), boxes);
@@ -225,19 +225,19 @@ void TestRobustness::oneBoxPerFailingRun()
 void TestRobustness::clicksBetweenFailingRetriesWork()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     rig.activate();
     rig.board.unplug();
     ModalBoxes shown;
-    form.Button2->click();
+    window.activateButton->click();
     rig.clock.advanceBy(150ms); // the tick failed, its box was closed
     QCOMPARE(shown.records().size(), 1);
 
-    form.Button1->click(); // the port dialog opens (and is cancelled)
+    window.selectPortButton->click(); // the port dialog opens (and is cancelled)
     QCOMPARE(shown.records().last().title, QString("Setup"));
     rig.clock.advanceBy(100ms);
-    form.Button13->click(); // a preset runs: white shown, its own send fails in its own box
-    QCOMPARE(form.Panel2->color(), QColor(Qt::white));
+    window.presetWhiteButton->click(); // a preset runs: white shown, its own send fails in its own box
+    QCOMPARE(window.mixPanel->color(), QColor(Qt::white));
     QCOMPARE(shown.records().size(), 3);
     QCOMPARE(shown.records().last().title, Application::title());
     rig.clock.advanceBy(1000ms);
@@ -250,22 +250,22 @@ void TestRobustness::salirBetweenFailingRetriesEndsTheProgram()
     PtyController board;
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &flaky = *device;
-    ModalBoxes shown;
+    ModalBoxes boxes;
     const int exitCode = Application::run([&] {
-        auto form = std::make_unique<TForm1>(clock, std::move(device));
-        form->ComPort1->SetPort(board.path());
-        TForm1 *window = form.get();
-        QTimer::singleShot(0, window, [&, window] {
-            window->Button2->click();
+        auto window = std::make_unique<MainWindow>(clock, std::move(device));
+        window->comPort->setPortName(board.path());
+        MainWindow *shown = window.get();
+        QTimer::singleShot(0, shown, [&, shown] {
+            shown->activateButton->click();
             flaky.failOn(Operation::Write, EIO);
             clock.advanceBy(350ms); // failed at 100, boxed; retried at 200 and 300
             flaky.recover(); // the next tick would send, but the user leaves first
-            window->Salir1->trigger();
+            shown->actionQuit->trigger();
         });
-        return form;
+        return window;
     });
     QCOMPARE(exitCode, 0);
-    QCOMPARE(shown.records().size(), 1);
+    QCOMPARE(boxes.records().size(), 1);
     QCOMPARE(clock.activeTimers(), 0);
     clock.advanceBy(1000ms);
     QCOMPARE(board.takeBytes(), QByteArray());

@@ -26,7 +26,7 @@ QStringList timeline(WindowRig &rig, const QList<int> &presses, int until,
     for (int ms = 0; ms <= until; ++ms) {
         rig.clock.advanceTo(start + std::chrono::milliseconds(ms));
         if (presses.contains(ms))
-            rig.form->Button14->click();
+            rig.window->pcSequenceButton->click();
         if (at)
             at(ms);
         const QByteArray bytes = rig.board.takeBytes();
@@ -36,12 +36,12 @@ QStringList timeline(WindowRig &rig, const QList<int> &presses, int until,
     return codes;
 }
 
-QString armed(TForm1 &form)
+QString armed(MainWindow &window)
 {
     QStringList timers;
-    const TTimer *all[] = {&form.Timer2, &form.Timer3, &form.Timer4, &form.Timer5};
+    const Timer *all[] = {&window.blackStepTimer, &window.redStepTimer, &window.greenStepTimer, &window.blueStepTimer};
     for (int i = 0; i < 4; ++i) {
-        if (all[i]->Enabled())
+        if (all[i]->isEnabled())
             timers.append(QString::number(i + 2));
     }
     return timers.join(',');
@@ -115,9 +115,9 @@ void TestSequences::timelines()
     WindowRig rig;
     QCOMPARE(rig.activate(), QByteArray("700"));
     QCOMPARE(timeline(rig, presses, until), codes);
-    QCOMPARE(rig.form->ILLed1->Value(), lit);
+    QCOMPARE(rig.window->pcSequenceLamp->isLit(), lit);
     if (!lit)
-        QCOMPARE(armed(*rig.form), QString()); // every run has ended
+        QCOMPARE(armed(*rig.window), QString()); // every run has ended
 }
 
 void TestSequences::pressInEachState_data()
@@ -147,28 +147,28 @@ void TestSequences::pressInEachState()
     QFETCH(bool, lit);
     QFETCH(QString, armedAfter);
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     rig.activate();
     timeline(rig, presses, at - 1);
-    QCOMPARE(armed(form), armedBefore);
-    form.Button14->click();
+    QCOMPARE(armed(window), armedBefore);
+    window.pcSequenceButton->click();
     QCOMPARE(rig.board.takeBytes(), QByteArray("700")); // every press sends black first
-    QCOMPARE(form.ILLed1->Value(), lit);
-    QCOMPARE(armed(form), armedAfter);
+    QCOMPARE(window.pcSequenceLamp->isLit(), lit);
+    QCOMPARE(armed(window), armedAfter);
 }
 
 void TestSequences::panelFollowsTheSteps()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     rig.activate();
     const QColor expected[] = {Qt::black, Qt::black, Qt::red, QColor(0, 255, 0), Qt::blue, Qt::black};
     const QStringList levels[] = {{"0", "0", "0"},   {"0", "0", "0"},   {"255", "0", "0"},
                                   {"0", "255", "0"}, {"0", "0", "255"}, {"0", "0", "0"}};
-    form.Button14->click();
+    window.pcSequenceButton->click();
     for (int step = 0; step < 6; ++step) {
-        QCOMPARE(form.Panel2->color(), expected[step]);
-        QCOMPARE((QStringList{form.Edit1->text(), form.Edit2->text(), form.Edit3->text()}),
+        QCOMPARE(window.mixPanel->color(), expected[step]);
+        QCOMPARE((QStringList{window.redLevelEdit->text(), window.greenLevelEdit->text(), window.blueLevelEdit->text()}),
                  levels[step]);
         rig.clock.advanceBy(800ms);
     }
@@ -178,12 +178,12 @@ void TestSequences::controllerModesSendOnceAndLeaveTheSequenceAlone_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("code");
-    QTest::newRow("Secuencia1") << "Button15" << "130";
-    QTest::newRow("Secuencia2") << "Button16" << "135";
-    QTest::newRow("Secuencia3") << "Button21" << "140";
-    QTest::newRow("Secuencia 4") << "Button23" << "142";
-    QTest::newRow("Audio Ritmo") << "Button22" << "888";
-    QTest::newRow("Resetear") << "Button17" << "999";
+    QTest::newRow("Secuencia1") << "sequence1Button" << "130";
+    QTest::newRow("Secuencia2") << "sequence2Button" << "135";
+    QTest::newRow("Secuencia3") << "sequence3Button" << "140";
+    QTest::newRow("Secuencia 4") << "sequence4Button" << "142";
+    QTest::newRow("Audio Ritmo") << "audioRhythmButton" << "888";
+    QTest::newRow("Resetear") << "resetButton" << "999";
 }
 
 void TestSequences::controllerModesSendOnceAndLeaveTheSequenceAlone()
@@ -191,35 +191,35 @@ void TestSequences::controllerModesSendOnceAndLeaveTheSequenceAlone()
     QFETCH(QString, button);
     QFETCH(QString, code);
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     rig.activate();
-    form.Button10->click(); // the panel and the levels must not change with a mode
+    window.presetRedButton->click(); // the panel and the levels must not change with a mode
     rig.board.takeBytes();
     const QStringList codes = timeline(rig, {0}, 1700, [&](int ms) {
         if (ms == 1000) {
-            QCOMPARE(form.Panel2->color(), QColor(Qt::black));
-            form.findChild<TButton *>(button)->click();
-            QCOMPARE(form.Panel2->color(), QColor(Qt::black));
-            QCOMPARE(form.Edit1->text(), QString("0"));
+            QCOMPARE(window.mixPanel->color(), QColor(Qt::black));
+            window.findChild<Button *>(button)->click();
+            QCOMPARE(window.mixPanel->color(), QColor(Qt::black));
+            QCOMPARE(window.redLevelEdit->text(), QString("0"));
         }
     });
     QCOMPARE(codes, (QStringList{"0:700", "800:700", "1000:" + code, "1600:750"}));
-    QVERIFY(form.ILLed1->Value());
+    QVERIFY(window.pcSequenceLamp->isLit());
 }
 
 void TestSequences::sequenceKeepsSteppingUnderANotice()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     rig.activate();
-    form.Button14->click();
+    window.pcSequenceButton->click();
     rig.board.takeBytes();
     QStringList underTheBox;
     ModalBoxes boxes([&](QWidget &box) {
         underTheBox = timeline(rig, {}, 2400);
         ModalBoxes::closeNormally(box);
     });
-    form.Teoria1->trigger();
+    window.actionTheory->trigger();
     QCOMPARE(underTheBox, (QStringList{"800:700", "1600:750", "2400:800"}));
 }
 
@@ -228,9 +228,9 @@ void TestSequences::failedSendInATickRetriesUnderOneBox()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     rig.activate();
-    form.Button14->click();
+    window.pcSequenceButton->click();
     rig.clock.advanceBy(800ms); // black
     board.failOn(serial::Operation::Write, EIO);
 
@@ -251,7 +251,7 @@ void TestSequences::failedSendInATickRetriesUnderOneBox()
     QCOMPARE(boxes.deepest(), 1);
     QCOMPARE(counted, 2);
     QCOMPARE(underTheBox, QStringList{"700:750"}); // at 4000, before the box was closed
-    QCOMPARE(form.Panel2->color(), QColor(Qt::red));
+    QCOMPARE(window.mixPanel->color(), QColor(Qt::red));
 
     // The run goes on from there, and a later failure is a new run with its box.
     QCOMPARE(timeline(rig, {}, 1600), (QStringList{"700:800", "1500:850"}));
@@ -259,26 +259,26 @@ void TestSequences::failedSendInATickRetriesUnderOneBox()
     boxes.setHandler({});
     rig.clock.advanceBy(2400ms);
     QCOMPARE(boxes.records().size(), 2);
-    QVERIFY(form.Timer2.Enabled());
+    QVERIFY(window.blackStepTimer.isEnabled());
 }
 
 void TestSequences::noTimerToBeHad()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     rig.activate();
     rig.clock.setExhausted(true);
     ModalBoxes boxes;
-    form.Button14->click();
+    window.pcSequenceButton->click();
     QCOMPARE(boxes.texts(), QStringList{"Not enough timers available."});
-    QVERIFY(form.ILLed1->Value());
+    QVERIFY(window.pcSequenceLamp->isLit());
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
-    QCOMPARE(armed(form), QString());
+    QCOMPARE(armed(window), QString());
 
     // Once timers can be had again, the sequence starts as from any state with nothing armed.
     rig.clock.setExhausted(false);
     QCOMPARE(timeline(rig, {0, 100}, 1000), (QStringList{"0:700", "100:700", "800:700"}));
-    QVERIFY(form.ILLed1->Value());
+    QVERIFY(window.pcSequenceLamp->isLit());
 }
 
 void TestSequences::closingTheProgramStopsTheSequence()
@@ -287,16 +287,17 @@ void TestSequences::closingTheProgramStopsTheSequence()
     PtyController board;
     const QString port = board.path();
     Application::run([&] {
-        auto form = std::make_unique<TForm1>(clock, std::make_unique<serial::PosixDevice>());
-        form->ComPort1->SetPort(port);
-        QTimer::singleShot(0, form.get(), [&] {
-            Form1->Button2->click();
+        auto window = std::make_unique<MainWindow>(clock, std::make_unique<serial::PosixDevice>());
+        window->comPort->setPortName(port);
+        MainWindow *shown = window.get();
+        QTimer::singleShot(0, shown, [&clock, shown] {
+            shown->activateButton->click();
             clock.advanceBy(100ms);
-            Form1->Button14->click();
+            shown->pcSequenceButton->click();
             clock.advanceBy(900ms);
-            Form1->Salir1->trigger();
+            shown->actionQuit->trigger();
         });
-        return form;
+        return window;
     });
     QCOMPARE(board.takeBytes(), QByteArray("700700700"));
     QCOMPARE(clock.activeTimers(), 0);
@@ -307,9 +308,9 @@ void TestSequences::closingTheProgramStopsTheSequence()
 void TestSequences::realTimersPaceTheStepsInOrder()
 {
     PtyController board;
-    TForm1 form(Scheduler::qt(), std::make_unique<serial::PosixDevice>());
-    form.ComPort1->SetPort(board.path());
-    form.Button2->click();
+    MainWindow window(Scheduler::qt(), std::make_unique<serial::PosixDevice>());
+    window.comPort->setPortName(board.path());
+    window.activateButton->click();
     QByteArray first;
     QTRY_COMPARE((first += board.takeBytes()), QByteArray("700"));
 
@@ -319,7 +320,7 @@ void TestSequences::realTimersPaceTheStepsInOrder()
     QStringList codes;
     QList<qint64> times;
     elapsed.start();
-    form.Button14->click();
+    window.pcSequenceButton->click();
     QByteArray pending;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {

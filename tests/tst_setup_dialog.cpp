@@ -2,7 +2,7 @@
 // with pseudo-terminals as boards.
 #include "flaky_device.h"
 #include "modal_boxes.h"
-#include "tcomsetupfrm.h"
+#include "port_dialog.h"
 #include "window_rig.h"
 
 #include <QComboBox>
@@ -23,17 +23,17 @@ QStringList entries(const QComboBox *list)
 }
 
 // Runs the dialog from its button; `choose` sets the lists, then "OK" (or "Cancel").
-void runDialog(TForm1 &form, const std::function<void(TComSetupFrm &)> &choose, bool ok = true)
+void runDialog(MainWindow &window, const std::function<void(PortDialog &)> &choose, bool ok = true)
 {
     ModalBoxes boxes([&](QWidget &modal) {
-        if (auto *dialog = qobject_cast<TComSetupFrm *>(&modal)) {
+        if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
             choose(*dialog);
             ok ? dialog->accept() : dialog->reject();
         } else {
             ModalBoxes::closeNormally(modal);
         }
     });
-    form.Button1->click();
+    window.selectPortButton->click();
 }
 
 QStringList errorsOf(const std::function<void()> &action)
@@ -68,18 +68,18 @@ private slots:
 void TestSetupDialog::listsAndInitialSelections()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    form.ComPort1->setPortList([&] {
+    MainWindow &window = *rig.window;
+    window.comPort->setPortList([&] {
         return std::vector<std::string>{"COM2", rig.board.path().toStdString(), "COM10"};
     });
     QStringList shown[6];
     int selected[6] = {};
     QString title;
     bool typeable = true;
-    runDialog(form, [&](TComSetupFrm &dialog) {
+    runDialog(window, [&](PortDialog &dialog) {
         title = dialog.windowTitle();
-        const QComboBox *lists[] = {dialog.Combo1, dialog.Combo2, dialog.Combo3,
-                                    dialog.Combo4, dialog.Combo5, dialog.Combo6};
+        const QComboBox *lists[] = {dialog.portBox, dialog.baudRateBox, dialog.dataBitsBox,
+                                    dialog.stopBitsBox, dialog.parityBox, dialog.flowControlBox};
         for (int i = 0; i < 6; ++i) {
             shown[i] = entries(lists[i]);
             selected[i] = lists[i]->currentIndex();
@@ -107,13 +107,13 @@ void TestSetupDialog::flowControlClassification_data()
     QTest::addColumn<bool>("xonOut");
     QTest::addColumn<bool>("xonIn");
     QTest::addColumn<int>("shown");
-    QTest::newRow("hardware") << int(rtsHandshake) << true << false << false << int(fcHardware);
-    QTest::newRow("software") << int(rtsDisable) << false << true << true << int(fcSoftware);
-    QTest::newRow("none") << int(rtsDisable) << false << false << false << int(fcNone);
-    QTest::newRow("RTS on") << int(rtsEnable) << false << false << false << int(fcCustom);
-    QTest::newRow("half XON/XOFF") << int(rtsDisable) << false << true << false << int(fcCustom);
-    QTest::newRow("handshake with XON/XOFF") << int(rtsHandshake) << true << true << true
-                                             << int(fcCustom);
+    QTest::newRow("hardware") << int(RtsHandshake) << true << false << false << int(HardwareFlow);
+    QTest::newRow("software") << int(RtsOff) << false << true << true << int(SoftwareFlow);
+    QTest::newRow("none") << int(RtsOff) << false << false << false << int(NoFlow);
+    QTest::newRow("RTS on") << int(RtsOn) << false << false << false << int(CustomFlow);
+    QTest::newRow("half XON/XOFF") << int(RtsOff) << false << true << false << int(CustomFlow);
+    QTest::newRow("handshake with XON/XOFF") << int(RtsHandshake) << true << true << true
+                                             << int(CustomFlow);
 }
 
 void TestSetupDialog::flowControlClassification()
@@ -123,41 +123,41 @@ void TestSetupDialog::flowControlClassification()
     QFETCH(bool, xonOut);
     QFETCH(bool, xonIn);
     QFETCH(int, shown);
-    TComFlowControl flow;
-    flow.ControlRTS = TRTSFlowControl(rts);
-    flow.OutCTSFlow = cts;
-    flow.XonXoffOut = xonOut;
-    flow.XonXoffIn = xonIn;
-    QCOMPARE(int(TComSetupFrm::classify(flow)), shown);
+    FlowSettings flow;
+    flow.rtsControl = RtsControl(rts);
+    flow.outCtsFlow = cts;
+    flow.xonXoffOut = xonOut;
+    flow.xonXoffIn = xonIn;
+    QCOMPARE(int(PortDialog::classify(flow)), shown);
     // "Custom" keeps whatever the settings were.
-    QCOMPARE(TComSetupFrm::withFlowControl(flow, fcCustom), flow);
+    QCOMPARE(PortDialog::withFlowControl(flow, CustomFlow), flow);
 }
 
 void TestSetupDialog::cancelChangesNothing()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    form.ComPort1->setPortList([] { return std::vector<std::string>{"COM3"}; });
-    const LineSettings before = form.ComPort1->Settings();
+    MainWindow &window = *rig.window;
+    window.comPort->setPortList([] { return std::vector<std::string>{"COM3"}; });
+    const LineSettings before = window.comPort->settings();
     runDialog(
-        form,
-        [](TComSetupFrm &dialog) {
-            for (QComboBox *list : {dialog.Combo1, dialog.Combo2, dialog.Combo3, dialog.Combo4,
-                                    dialog.Combo5, dialog.Combo6})
+        window,
+        [](PortDialog &dialog) {
+            for (QComboBox *list : {dialog.portBox, dialog.baudRateBox, dialog.dataBitsBox, dialog.stopBitsBox,
+                                    dialog.parityBox, dialog.flowControlBox})
                 list->setCurrentIndex(0);
         },
         false);
-    QCOMPARE(form.ComPort1->Port(), rig.board.path());
-    QVERIFY(form.ComPort1->Settings() == before);
+    QCOMPARE(window.comPort->portName(), rig.board.path());
+    QVERIFY(window.comPort->settings() == before);
 }
 
 void TestSetupDialog::flowControlStaysInForceAfterActivation()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    form.ComPort1->setPortList([&] { return std::vector<std::string>{rig.board.path().toStdString()}; });
-    const auto choose = [&](TFlowControl flow) {
-        runDialog(form, [flow](TComSetupFrm &dialog) { dialog.Combo6->setCurrentIndex(flow); });
+    MainWindow &window = *rig.window;
+    window.comPort->setPortList([&] { return std::vector<std::string>{rig.board.path().toStdString()}; });
+    const auto choose = [&](FlowControl flow) {
+        runDialog(window, [flow](PortDialog &dialog) { dialog.flowControlBox->setCurrentIndex(flow); });
     };
     const auto flags = [&] {
         const termios line = rig.board.settings();
@@ -165,53 +165,53 @@ void TestSetupDialog::flowControlStaysInForceAfterActivation()
                            bool(line.c_iflag & IXOFF)};
     };
 
-    choose(fcHardware); // on a closed link: stored for the open
+    choose(HardwareFlow); // on a closed link: stored for the open
     QCOMPARE(rig.activate(), QByteArray("700"));
     QCOMPARE(flags(), (QList<bool>{true, false, false}));
-    choose(fcSoftware); // on the open link: at once
+    choose(SoftwareFlow); // on the open link: at once
     QCOMPARE(flags(), (QList<bool>{false, true, true}));
-    form.Button2->click();
+    window.activateButton->click();
     rig.clock.advanceBy(100ms);
     QCOMPARE(flags(), (QList<bool>{false, true, true}));
-    choose(fcNone);
+    choose(NoFlow);
     QCOMPARE(flags(), (QList<bool>{false, false, false}));
 }
 
 void TestSetupDialog::baudRateOnAnOpenLinkAppliesAtOnce()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    form.ComPort1->setPortList([&] { return std::vector<std::string>{rig.board.path().toStdString()}; });
+    MainWindow &window = *rig.window;
+    window.comPort->setPortList([&] { return std::vector<std::string>{rig.board.path().toStdString()}; });
     rig.activate();
-    runDialog(form, [](TComSetupFrm &dialog) { dialog.Combo2->setCurrentText("115200"); });
+    runDialog(window, [](PortDialog &dialog) { dialog.baudRateBox->setCurrentText("115200"); });
     QCOMPARE(rig.board.baudRate(), 115200);
-    form.Button2->click();
+    window.activateButton->click();
     QCOMPARE(rig.board.baudRate(), 9600);
 }
 
 void TestSetupDialog::changeOfPortOnAnOpenLink()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     PtyController second;
-    form.ComPort1->setPortList([&] {
+    window.comPort->setPortList([&] {
         return std::vector<std::string>{rig.board.path().toStdString(),
                                         second.path().toStdString()};
     });
     rig.activate();
     QList<bool> lamp;
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
-    connect(form.ComPort1, &TComPort::connectionChanged, &listening,
-            [&](bool) { lamp.append(form.ComLed1->isLit()); });
-    runDialog(form, [&](TComSetupFrm &dialog) {
-        dialog.Combo1->setCurrentText(second.path());
-        dialog.Combo2->setCurrentText("57600");
+    connect(window.comPort, &ComPort::connectionChanged, &listening,
+            [&](bool) { lamp.append(window.connectionLamp->isLit()); });
+    runDialog(window, [&](PortDialog &dialog) {
+        dialog.portBox->setCurrentText(second.path());
+        dialog.baudRateBox->setCurrentText("57600");
     });
     QCOMPARE(lamp, (QList<bool>{false, true}));
     QCOMPARE(second.baudRate(), 57600);
     QCOMPARE(second.takeBytes(), QByteArray()); // no "700" on a change of port
-    QVERIFY(form.Button3->isEnabled());
-    form.Button17->click();
+    QVERIFY(window.redUpButton->isEnabled());
+    window.resetButton->click();
     QCOMPARE(second.takeBytes(), QByteArray("999"));
     QCOMPARE(rig.board.takeBytes(), QByteArray());
 }
@@ -219,11 +219,11 @@ void TestSetupDialog::changeOfPortOnAnOpenLink()
 void TestSetupDialog::newPortThatCannotBeOpened()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
     PtyController later;
     QTemporaryDir dir;
     const QString link = dir.filePath("board");
-    form.ComPort1->setPortList([&] {
+    window.comPort->setPortList([&] {
         return std::vector<std::string>{rig.board.path().toStdString(), link.toStdString()};
     });
     rig.activate();
@@ -231,27 +231,27 @@ void TestSetupDialog::newPortThatCannotBeOpened()
     QStringList errors;
     {
         ModalBoxes boxes([&](QWidget &modal) {
-            if (auto *dialog = qobject_cast<TComSetupFrm *>(&modal)) {
-                dialog->Combo1->setCurrentText(link);
-                dialog->Combo2->setCurrentText("115200");
+            if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
+                dialog->portBox->setCurrentText(link);
+                dialog->baudRateBox->setCurrentText("115200");
                 dialog->accept();
             } else {
                 ModalBoxes::closeNormally(modal);
             }
         });
-        form.Button1->click();
+        window.selectPortButton->click();
         errors = boxes.texts();
     }
     QCOMPARE(errors.size(), 2); // the dialog, then the error
     QCOMPARE(errors.last(), QString("Unable to open com port (win error code: %1)").arg(ENOENT));
-    QVERIFY(!form.ComPort1->Connected());
-    QVERIFY(!form.ComLed1->isLit());
-    QCOMPARE(form.ComPort1->Port(), link);
-    QCOMPARE(form.ComPort1->BaudRate(), br9600); // the selections after the port were not applied
+    QVERIFY(!window.comPort->isOpen());
+    QVERIFY(!window.connectionLamp->isLit());
+    QCOMPARE(window.comPort->portName(), link);
+    QCOMPARE(window.comPort->baudRate(), Baud9600); // the selections after the port were not applied
 
     // The board turns up: "Activar" opens the new port with its settings.
     QVERIFY(QFile::link(later.path(), link));
-    QCOMPARE(errorsOf([&] { form.Button2->click(); }), QStringList());
+    QCOMPARE(errorsOf([&] { window.activateButton->click(); }), QStringList());
     rig.clock.advanceBy(100ms);
     QCOMPARE(later.takeBytes(), QByteArray("700"));
     QCOMPARE(later.baudRate(), 9600);
@@ -260,14 +260,14 @@ void TestSetupDialog::newPortThatCannotBeOpened()
 void TestSetupDialog::noPortSelectedEmptiesTheName()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    form.ComPort1->SetPort("COM1");
-    form.ComPort1->setPortList([] { return std::vector<std::string>{"/dev/ttyUSB7"}; });
+    MainWindow &window = *rig.window;
+    window.comPort->setPortName("COM1");
+    window.comPort->setPortList([] { return std::vector<std::string>{"/dev/ttyUSB7"}; });
     int initial = 0;
-    runDialog(form, [&](TComSetupFrm &dialog) { initial = dialog.Combo1->currentIndex(); });
+    runDialog(window, [&](PortDialog &dialog) { initial = dialog.portBox->currentIndex(); });
     QCOMPARE(initial, -1);
-    QCOMPARE(form.ComPort1->Port(), QString());
-    QCOMPARE(errorsOf([&] { form.Button2->click(); }),
+    QCOMPARE(window.comPort->portName(), QString());
+    QCOMPARE(errorsOf([&] { window.activateButton->click(); }),
              QStringList{"Unable to open com port (win error code: 2)"});
 }
 
@@ -276,41 +276,41 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
-    TForm1 &form = *rig.form;
-    form.ComPort1->setPortList([&] { return std::vector<std::string>{rig.board.path().toStdString()}; });
+    MainWindow &window = *rig.window;
+    window.comPort->setPortList([&] { return std::vector<std::string>{rig.board.path().toStdString()}; });
     rig.activate();
     board.failOn(serial::Operation::SetLineSettings, EINVAL);
     QStringList errors;
     {
         ModalBoxes boxes([&](QWidget &modal) {
-            if (auto *dialog = qobject_cast<TComSetupFrm *>(&modal)) {
-                dialog->Combo2->setCurrentText("38400");
-                dialog->Combo4->setCurrentText("2");
+            if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
+                dialog->baudRateBox->setCurrentText("38400");
+                dialog->stopBitsBox->setCurrentText("2");
                 dialog->accept();
             } else {
                 ModalBoxes::closeNormally(modal);
             }
         });
         const int before = board.lineSettingsWritten();
-        form.Button1->click();
+        window.selectPortButton->click();
         QCOMPARE(board.lineSettingsWritten(), before + 1); // written once, at the end
         errors = boxes.texts();
     }
     QCOMPARE(errors.last(), QString("SetCommState function failed (win error code: %1)").arg(EINVAL));
-    QVERIFY(form.ComPort1->Connected());
-    QCOMPARE(form.ComPort1->BaudRate(), br38400);
-    QCOMPARE(form.ComPort1->StopBits(), sbTwoStopBits);
+    QVERIFY(window.comPort->isOpen());
+    QCOMPARE(window.comPort->baudRate(), Baud38400);
+    QCOMPARE(window.comPort->stopBits(), TwoStop);
 }
 
 void TestSetupDialog::unreadablePortListShowsNoDialog()
 {
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    form.ComPort1->setPortList([]() -> std::vector<std::string> {
+    MainWindow &window = *rig.window;
+    window.comPort->setPortList([]() -> std::vector<std::string> {
         throw serial::SerialError(serial::Operation::ListPorts, ENOENT);
     });
     ModalBoxes boxes;
-    form.Button1->click();
+    window.selectPortButton->click();
     QCOMPARE(boxes.records().size(), 1);
     QCOMPARE(boxes.texts().first(),
              QString("Error reading Combo1.ComProperty: Registry error (win error code: 2)"));
@@ -333,32 +333,32 @@ void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice()
     auto first = std::make_unique<PtyController>();
     QVERIFY(QFile::link(first->path(), name));
     WindowRig rig;
-    TForm1 &form = *rig.form;
-    form.ComPort1->SetPort(name);
-    form.ComPort1->setPortList([&] { return std::vector<std::string>{name.toStdString()}; });
-    form.Button2->click();
+    MainWindow &window = *rig.window;
+    window.comPort->setPortName(name);
+    window.comPort->setPortList([&] { return std::vector<std::string>{name.toStdString()}; });
+    window.activateButton->click();
     rig.clock.advanceBy(100ms);
     QCOMPARE(first->takeBytes(), QByteArray("700"));
 
     PtyController second;
     if (unplugged) {
         first->unplug();
-        QCOMPARE(errorsOf([&] { form.Button17->click(); }),
+        QCOMPARE(errorsOf([&] { window.resetButton->click(); }),
                  QStringList{QString("WriteFile function failed (win error code: %1)").arg(EIO)});
-        QVERIFY(form.ComLed1->isLit());
+        QVERIFY(window.connectionLamp->isLit());
         QVERIFY(QFile::remove(name));
         QVERIFY(QFile::link(second.path(), name));
     }
     QList<bool> lamp;
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
-    connect(form.ComPort1, &TComPort::connectionChanged, &listening,
-            [&](bool) { lamp.append(form.ComLed1->isLit()); });
-    runDialog(form, [](TComSetupFrm &) {}); // "OK" with nothing changed
+    connect(window.comPort, &ComPort::connectionChanged, &listening,
+            [&](bool) { lamp.append(window.connectionLamp->isLit()); });
+    runDialog(window, [](PortDialog &) {}); // "OK" with nothing changed
     QCOMPARE(lamp, (unplugged ? QList<bool>{false, true} : QList<bool>()));
-    QCOMPARE(form.ComPort1->Port(), name);
-    QVERIFY(form.Button3->isEnabled());
+    QCOMPARE(window.comPort->portName(), name);
+    QVERIFY(window.redUpButton->isEnabled());
 
-    form.Button10->click();
+    window.presetRedButton->click();
     PtyController &reached = unplugged ? second : *first;
     QCOMPARE(reached.takeBytes(), QByteArray("750")); // no "700" from the reopening
     QCOMPARE(reached.baudRate(), 9600);

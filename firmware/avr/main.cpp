@@ -73,19 +73,19 @@ void startPwm()
     DDRB |= (1 << PB1) | (1 << PB2) | (1 << PB3);
     PORTB &= static_cast<uint8_t>(~((1 << PB1) | (1 << PB2) | (1 << PB3)));
 
-    // Timer1: mode 14 (fast PWM, top = ICR1), no prescaler; outputs connected on demand.
+    // timer 1: mode 14 (fast PWM, top = ICR1), no prescaler; outputs connected on demand.
     ICR1 = kFullDuty;
     TCCR1A = (1 << WGM11);
     TCCR1B = (1 << WGM13) | (1 << WGM12) | (1 << CS10);
 
-    // Timer2: mode 3 (fast PWM, top = 0xFF), clock / 8; the overflow interrupt dithers.
+    // timer 2: mode 3 (fast PWM, top = 0xFF), clock / 8; the overflow interrupt dithers.
     TCCR2A = (1 << WGM21) | (1 << WGM20);
     TCCR2B = (1 << CS21);
     TIMSK2 = (1 << TOIE2);
 }
 
 // One timer1 channel: OCR1A or OCR1B, its COM1x1 bit and its pin.
-void setTimer1Duty(volatile uint16_t &compare, uint8_t connectBit, uint8_t pin, uint16_t duty)
+void setPwmDuty(volatile uint16_t &compare, uint8_t connectBit, uint8_t pin, uint16_t duty)
 {
     if (duty == 0 || duty == kFullDuty) {
         TCCR1A &= static_cast<uint8_t>(~(1 << connectBit));
@@ -115,8 +115,8 @@ void setBlueDuty(uint16_t duty)
 
 void show(const Rgb &colour)
 {
-    setTimer1Duty(OCR1A, COM1A1, PB1, dutyForLevel(colour.red));
-    setTimer1Duty(OCR1B, COM1B1, PB2, dutyForLevel(colour.green));
+    setPwmDuty(OCR1A, COM1A1, PB1, dutyForLevel(colour.red));
+    setPwmDuty(OCR1B, COM1B1, PB2, dutyForLevel(colour.green));
     uint16_t blue = dutyForLevel(colour.blue);
     ATOMIC_BLOCK(ATOMIC_RESTORESTATE) { setBlueDuty(blue); }
 }

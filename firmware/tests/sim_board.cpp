@@ -24,7 +24,7 @@ constexpr int kTccr2a = 0xB0;
 constexpr int kOcr2a = 0xB3;
 constexpr int kUcsr0b = 0xC1;
 
-constexpr uint64_t kTimer2PeriodCycles = 8 * 256;
+constexpr uint64_t kDitherPeriodCycles = 8 * 256;
 
 // Frees what reading the ELF file allocated.
 void releaseFirmware(elf_firmware_t &firmware)
@@ -158,9 +158,9 @@ SimBoard::Duties SimBoard::measure()
     // One sample in each period, at the same point of it: the periods start every 2048 cycles
     // from power-on, and the overflow interrupt sets the period's duty near its start.
     Duties sum = {0, 0, 0};
-    uint64_t sample = (m_avr->cycle / kTimer2PeriodCycles + 1) * kTimer2PeriodCycles
-        + kTimer2PeriodCycles / 2;
-    for (int period = 0; period < 256; ++period, sample += kTimer2PeriodCycles) {
+    uint64_t sample = (m_avr->cycle / kDitherPeriodCycles + 1) * kDitherPeriodCycles
+        + kDitherPeriodCycles / 2;
+    for (int period = 0; period < 256; ++period, sample += kDitherPeriodCycles) {
         runUntil(sample);
         const Duties now = dutiesNow();
         sum.red += now.red;

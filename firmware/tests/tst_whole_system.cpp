@@ -22,7 +22,7 @@ void TestWholeSystem::lightMatchesTheColourPanel()
     SimBoard board(LATAS_FIRMWARE_ELF);
     QVERIFY(board.loaded());
     WindowRig rig;
-    TForm1 &form = *rig.form;
+    MainWindow &window = *rig.window;
 
     // The bytes the program wrote reach the board at 9600 baud; then the light is read back.
     const auto lightShown = [&] {
@@ -33,38 +33,38 @@ void TestWholeSystem::lightMatchesTheColourPanel()
     };
 
     board.send(rig.activate());
-    QCOMPARE(form.Panel2->color(), QColor(Qt::black));
-    QCOMPARE(lightShown(), form.Panel2->color());
+    QCOMPARE(window.mixPanel->color(), QColor(Qt::black));
+    QCOMPARE(lightShown(), window.mixPanel->color());
 
     const struct
     {
         const char *name;
-        QList<TButton *> clicks;
+        QList<Button *> clicks;
     } runs[] = {
-        {"red preset", {form.Button10}},
-        {"red down three times", {form.Button4, form.Button4, form.Button4}},
-        {"green and blue up", {form.Button5, form.Button5, form.Button7}},
-        {"white, then a step of each down", {form.Button13, form.Button4, form.Button6, form.Button8}},
-        {"red up at 255 and 250", {form.Button3, form.Button3, form.Button3}},
+        {"red preset", {window.presetRedButton}},
+        {"red down three times", {window.redDownButton, window.redDownButton, window.redDownButton}},
+        {"green and blue up", {window.greenUpButton, window.greenUpButton, window.blueUpButton}},
+        {"white, then a step of each down", {window.presetWhiteButton, window.redDownButton, window.greenDownButton, window.blueDownButton}},
+        {"red up at 255 and 250", {window.redUpButton, window.redUpButton, window.redUpButton}},
         {"aqua, green down to 0 and past it",
-         QList<TButton *>{form.Button20} + QList<TButton *>(53, form.Button6)},
-        {"blue preset, steps up from 0", {form.Button12, form.Button3, form.Button5, form.Button5}},
-        {"fuchsia", {form.Button18}},
-        {"yellow, blue up", {form.Button19, form.Button7, form.Button7}},
-        {"green preset", {form.Button11}},
-        {"black", {form.Button9}},
+         QList<Button *>{window.presetAquaButton} + QList<Button *>(53, window.greenDownButton)},
+        {"blue preset, steps up from 0", {window.presetBlueButton, window.redUpButton, window.greenUpButton, window.greenUpButton}},
+        {"fuchsia", {window.presetFuchsiaButton}},
+        {"yellow, blue up", {window.presetYellowButton, window.blueUpButton, window.blueUpButton}},
+        {"green preset", {window.presetGreenButton}},
+        {"black", {window.presetBlackButton}},
     };
     for (const auto &run : runs) {
-        for (TButton *button : run.clicks)
+        for (Button *button : run.clicks)
             button->click();
-        QVERIFY2(lightShown() == form.Panel2->color(),
+        QVERIFY2(lightShown() == window.mixPanel->color(),
                  qPrintable(QString("%1: light %2, panel %3")
-                                .arg(run.name, lightShown().name(), form.Panel2->color().name())));
+                                .arg(run.name, lightShown().name(), window.mixPanel->color().name())));
     }
 
     // "Reiniciar" puts the board back to its power-on state.
-    form.Button13->click();
-    form.Button17->click();
+    window.presetWhiteButton->click();
+    window.resetButton->click();
     QCOMPARE(lightShown(), QColor(Qt::black));
 }
 

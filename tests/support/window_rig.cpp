@@ -5,15 +5,15 @@
 using namespace std::chrono_literals;
 
 WindowRig::WindowRig(std::unique_ptr<serial::Device> device)
-    : form(std::make_unique<TForm1>(clock, device ? std::move(device)
+    : window(std::make_unique<MainWindow>(clock, device ? std::move(device)
                                                   : std::make_unique<serial::PosixDevice>()))
 {
-    form->ComPort1->SetPort(board.path());
+    window->comPort->setPortName(board.path());
 }
 
 QByteArray WindowRig::activate()
 {
-    form->Button2->click();
+    window->activateButton->click();
     clock.advanceBy(100ms);
     return board.takeBytes();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Unit1.h"
+#include "main_window.h"
 #include "pty_controller.h"
 #include "virtual_scheduler.h"
 
@@ -17,5 +17,5 @@ struct WindowRig
 
     VirtualScheduler clock;
     PtyController board;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> window;
 };

@@ -214,15 +214,15 @@ bool openPort(serial::Win32Device &device, const std::string &port, const std::s
 
 LineSettings withFlow(LineSettings settings, bool hardware, bool software)
 {
-    settings.flow.OutCTSFlow = hardware;
-    settings.flow.ControlRTS = hardware ? rtsHandshake : rtsEnable;
-    settings.flow.ControlDTR = dtrEnable;
-    settings.flow.XonXoffOut = software;
-    settings.flow.XonXoffIn = software;
+    settings.flow.outCtsFlow = hardware;
+    settings.flow.rtsControl = hardware ? RtsHandshake : RtsOn;
+    settings.flow.dtrControl = DtrOn;
+    settings.flow.xonXoffOut = software;
+    settings.flow.xonXoffIn = software;
     return settings;
 }
 
-LineSettings line(TBaudRate rate, TDataBits bits, TParityBits parity, TStopBits stop)
+LineSettings line(BaudRate rate, DataBits bits, Parity parity, StopBits stop)
 {
     LineSettings settings;
     settings.baudRate = rate;
@@ -256,22 +256,22 @@ void testDcbFromSettings()
         return out.str();
     };
 
-    LineSettings odd = line(brCustom, dbFive, prOdd, sbOne5StopBits);
+    LineSettings odd = line(BaudCustom, Data5, OddParity, OneAndHalfStop);
     odd.customBaudRate = 250000;
-    odd.flow.ControlDTR = dtrEnable;
-    odd.flow.ControlRTS = rtsEnable;
-    odd.flow.XonXoffOut = true;
-    LineSettings even = line(br115200, dbSeven, prEven, sbTwoStopBits);
-    even.flow.OutCTSFlow = true;
-    even.flow.ControlDTR = dtrHandshake;
-    even.flow.ControlRTS = rtsHandshake;
-    LineSettings mark = line(br300, dbSix, prMark, sbOneStopBit);
-    mark.flow.OutDSRFlow = true;
-    mark.flow.ControlRTS = rtsToggle;
-    mark.flow.XonXoffOut = true;
-    mark.flow.XonXoffIn = true;
-    mark.flow.XonChar = 'A';
-    mark.flow.XoffChar = 'B';
+    odd.flow.dtrControl = DtrOn;
+    odd.flow.rtsControl = RtsOn;
+    odd.flow.xonXoffOut = true;
+    LineSettings even = line(Baud115200, Data7, EvenParity, TwoStop);
+    even.flow.outCtsFlow = true;
+    even.flow.dtrControl = DtrHandshake;
+    even.flow.rtsControl = RtsHandshake;
+    LineSettings mark = line(Baud300, Data6, MarkParity, OneStop);
+    mark.flow.outDsrFlow = true;
+    mark.flow.rtsControl = RtsToggle;
+    mark.flow.xonXoffOut = true;
+    mark.flow.xonXoffIn = true;
+    mark.flow.xonChar = 'A';
+    mark.flow.xoffChar = 'B';
 
     const struct
     {
@@ -292,7 +292,7 @@ void testDcbFromSettings()
         { "mark, DSR flow, RTS toggle, Xon/Xoff with own characters", mark, kInputQueueSize,
           { 300, 6, MARKPARITY, ONESTOPBIT, false, true, DTR_CONTROL_DISABLE,
             RTS_CONTROL_TOGGLE, true, true, 'A', 'B', 256 } },
-        { "space", line(br56000, dbEight, prSpace, sbOneStopBit), kInputQueueSize,
+        { "space", line(Baud56000, Data8, SpaceParity, OneStop), kInputQueueSize,
           { 56000, 8, SPACEPARITY, ONESTOPBIT, false, false, DTR_CONTROL_DISABLE,
             RTS_CONTROL_DISABLE, false, false, 17, 19, 256 } },
     };
@@ -312,8 +312,8 @@ void testDcbFromSettings()
         const DCB dcb = serial::lineSettingsDcb(current, entry.settings, entry.inputQueue);
         const Expected actual { dcb.BaudRate, dcb.ByteSize, dcb.Parity, dcb.StopBits,
                                 dcb.fOutxCtsFlow != 0, dcb.fOutxDsrFlow != 0, dcb.fDtrControl,
-                                dcb.fRtsControl, dcb.fOutX != 0, dcb.fInX != 0, dcb.XonChar,
-                                dcb.XoffChar, dcb.XonLim == dcb.XoffLim ? dcb.XonLim : -1 };
+                                dcb.fRtsControl, dcb.fOutX != 0, dcb.fInX != 0, dcb.xonChar,
+                                dcb.xoffChar, dcb.XonLim == dcb.XoffLim ? dcb.XonLim : -1 };
         checkEqual(std::string("DCB: ") + entry.name, describe(actual), describe(entry.expected));
         std::ostringstream fixed;
         fixed << "fBinary=" << dcb.fBinary << " fParity=" << dcb.fParity
@@ -342,9 +342,9 @@ void testLineSettings(serial::Win32Device &device, LineEnd &lineEnd)
           "speed=9600 bits=8 parity=none stop=1 crtscts=1 ixon=0 ixoff=0" },
         { "software flow control", withFlow(plain, false, true),
           "speed=9600 bits=8 parity=none stop=1 crtscts=0 ixon=1 ixoff=1" },
-        { "115200", line(br115200, dbEight, prNone, sbOneStopBit),
+        { "115200", line(Baud115200, Data8, NoParity, OneStop),
           "speed=115200 bits=8 parity=none stop=1 crtscts=0 ixon=0 ixoff=0" },
-        { "two stop bits at 4800", line(br4800, dbEight, prNone, sbTwoStopBits),
+        { "two stop bits at 4800", line(Baud4800, Data8, NoParity, TwoStop),
           "speed=4800 bits=8 parity=none stop=2 crtscts=0 ixon=0 ixoff=0" },
         { "back to 9600 8N1", plain,
           "speed=9600 bits=8 parity=none stop=1 crtscts=0 ixon=0 ixoff=0" },
@@ -366,10 +366,10 @@ void testLineSettings(serial::Win32Device &device, LineEnd &lineEnd)
     dcb.DCBlength = sizeof(dcb);
     if (GetCommState(device.handle(), &dcb)) {
         std::ostringstream actual;
-        actual << "XonChar=" << int(dcb.XonChar) << " XoffChar=" << int(dcb.XoffChar)
+        actual << "xonChar=" << int(dcb.xonChar) << " xoffChar=" << int(dcb.xoffChar)
                << " fOutX=" << dcb.fOutX << " fInX=" << dcb.fInX << " fBinary=" << dcb.fBinary;
         checkEqual("DCB read back", actual.str(),
-                   std::string("XonChar=17 XoffChar=19 fOutX=1 fInX=1 fBinary=1"));
+                   std::string("xonChar=17 xoffChar=19 fOutX=1 fInX=1 fBinary=1"));
     } else {
         check("DCB read back", false, "GetCommState failed: " + std::to_string(GetLastError()));
     }

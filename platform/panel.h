@@ -6,13 +6,13 @@
 
 // The containers of the window, each with a colour of its own that fills its background.
 // A panel has a raised bevel one pixel wide and starts in the system's button-face colour.
-class TPanel : public QFrame
+class Panel : public QFrame
 {
     Q_OBJECT
     Q_PROPERTY(QColor color READ color WRITE setColor)
 
 public:
-    explicit TPanel(QWidget *parent = nullptr);
+    explicit Panel(QWidget *parent = nullptr);
 
     QColor color() const;
     void setColor(const QColor &color);
@@ -20,14 +20,14 @@ public:
 
 // A group box: an etched frame whose top runs through the middle of the caption, and the caption
 // at the top left (8 pixels in) in the box's own font and font colour.
-class TGroupBox : public QGroupBox
+class GroupBox : public QGroupBox
 {
     Q_OBJECT
     Q_PROPERTY(QColor color READ color WRITE setColor)
     Q_PROPERTY(QColor fontColor READ fontColor WRITE setFontColor)
 
 public:
-    explicit TGroupBox(QWidget *parent = nullptr);
+    explicit GroupBox(QWidget *parent = nullptr);
 
     QColor color() const;
     void setColor(const QColor &color);

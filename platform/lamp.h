@@ -7,16 +7,16 @@
 // red at a third of its strength. A raised outer and a lowered inner bevel, each a tenth of the
 // smaller side wide, frame the lens, and a white reflection lies on it in both states. The
 // background is the parent's colour.
-class TILLed : public QWidget
+class Lamp : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TILLed(QWidget *parent = nullptr);
+    explicit Lamp(QWidget *parent = nullptr);
 
-    bool Value() const { return m_value; }
+    bool isLit() const { return m_value; }
     // Setting the value it already holds does nothing; a new value repaints the lamp.
-    void SetValue(bool value);
+    void setLit(bool value);
 
     QColor activeColor() const { return m_activeColor; }
     // Each of red, green and blue of the lit colour divided by 3.

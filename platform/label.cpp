@@ -1,23 +1,23 @@
-#include "tlabel.h"
+#include "label.h"
 
-TLabel::TLabel(QWidget *parent)
+Label::Label(QWidget *parent)
     : Clickable<QLabel>(parent)
 {
 }
 
-QColor TLabel::fontColor() const
+QColor Label::fontColor() const
 {
     return palette().color(QPalette::WindowText);
 }
 
-void TLabel::setFontColor(const QColor &color)
+void Label::setFontColor(const QColor &color)
 {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, color);
     setPalette(p);
 }
 
-bool TLabel::event(QEvent *event)
+bool Label::event(QEvent *event)
 {
     const bool handled = Clickable<QLabel>::event(event);
     if (event->type() == QEvent::FontChange)
@@ -25,7 +25,7 @@ bool TLabel::event(QEvent *event)
     return handled;
 }
 
-void TLabel::setText(const QString &text)
+void Label::setText(const QString &text)
 {
     QLabel::setText(text);
     adjustSize();

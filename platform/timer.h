@@ -12,20 +12,20 @@
 // enabled, unless it got as far as disabling), so the timer retries: its failure is reported as
 // a retrying source's (ErrorBox::reportRetrying) once the tick has returned, and the timer goes
 // on ticking while the box is open. A tick that goes through ends the timer's run of failures.
-class TTimer
+class Timer
 {
 public:
-    TTimer(Scheduler &scheduler, std::chrono::milliseconds interval);
-    ~TTimer();
+    Timer(Scheduler &scheduler, std::chrono::milliseconds interval);
+    ~Timer();
 
-    TTimer(const TTimer &) = delete;
-    TTimer &operator=(const TTimer &) = delete;
+    Timer(const Timer &) = delete;
+    Timer &operator=(const Timer &) = delete;
 
-    bool Enabled() const { return m_id != 0; }
+    bool isEnabled() const { return m_id != 0; }
     // Raises "Not enough timers available" when no timer can be had; the timer stays disabled.
-    void SetEnabled(bool enabled);
-    std::chrono::milliseconds Interval() const { return m_interval; }
-    void setOnTimer(std::function<void()> handler) { m_onTimer = std::move(handler); }
+    void setEnabled(bool enabled);
+    std::chrono::milliseconds interval() const { return m_interval; }
+    void setOnTick(std::function<void()> handler) { m_onTimer = std::move(handler); }
 
 private:
     void tick();
@@ -35,5 +35,5 @@ private:
     std::function<void()> m_onTimer;
     int m_id = 0;
     // Lets a report queued after a tick find out whether its timer is still there.
-    std::shared_ptr<const TTimer *> m_alive = std::make_shared<const TTimer *>(this);
+    std::shared_ptr<const Timer *> m_alive = std::make_shared<const Timer *>(this);
 };

@@ -1,6 +1,6 @@
-#include "tcomport.h"
+#include "com_port.h"
 
-#include "ecomport.h"
+#include "com_port_error.h"
 
 namespace {
 
@@ -11,29 +11,29 @@ auto onDevice(Operation &&operation)
     try {
         return operation();
     } catch (const serial::SerialError &error) {
-        throw EComPort(error);
+        throw ComPortError(error);
     }
 }
 
 } // namespace
 
-TComPort::TComPort(QObject *parent)
-    : TComPort(serial::makeDevice(), parent)
+ComPort::ComPort(QObject *parent)
+    : ComPort(serial::makeDevice(), parent)
 {
 }
 
-TComPort::TComPort(std::unique_ptr<serial::Device> device, QObject *parent)
+ComPort::ComPort(std::unique_ptr<serial::Device> device, QObject *parent)
     : QObject(parent)
     , m_device(std::move(device))
 {
 }
 
-TComPort::~TComPort()
+ComPort::~ComPort()
 {
     release();
 }
 
-void TComPort::SetPort(const QString &port)
+void ComPort::setPortName(const QString &port)
 {
     // The same name changes nothing, unless the open port's device has gone: a board plugged
     // back in comes back under its old name, and setting that name again reaches it.
@@ -47,11 +47,11 @@ void TComPort::SetPort(const QString &port)
     // releases it all the same, so that choosing another port always gets away from it.
     release();
     m_port = port;
-    Open();
+    open();
 }
 
 template<class T>
-void TComPort::change(T &field, const T &value)
+void ComPort::change(T &field, const T &value)
 {
     if (field == value)
         return;
@@ -62,32 +62,32 @@ void TComPort::change(T &field, const T &value)
         onDevice([this] { m_device->applyLineSettings(m_settings); });
 }
 
-void TComPort::SetBaudRate(TBaudRate rate)
+void ComPort::setBaudRate(BaudRate rate)
 {
     change(m_settings.baudRate, rate);
 }
 
-void TComPort::SetDataBits(TDataBits bits)
+void ComPort::setDataBits(DataBits bits)
 {
     change(m_settings.dataBits, bits);
 }
 
-void TComPort::SetStopBits(TStopBits bits)
+void ComPort::setStopBits(StopBits bits)
 {
     change(m_settings.stopBits, bits);
 }
 
-void TComPort::SetParityBits(TParityBits parity)
+void ComPort::setParity(Parity parity)
 {
     change(m_settings.parity, parity);
 }
 
-void TComPort::SetFlowControl(const TComFlowControl &flow)
+void ComPort::setFlowControl(const FlowSettings &flow)
 {
     change(m_settings.flow, flow);
 }
 
-void TComPort::Open()
+void ComPort::open()
 {
     if (m_connected)
         return;
@@ -106,7 +106,7 @@ void TComPort::Open()
     emit connectionChanged(true);
 }
 
-void TComPort::applyConfiguration()
+void ComPort::applyConfiguration()
 {
     onDevice([this] {
         m_device->setupQueues(kInputQueueSize, kOutputQueueSize);
@@ -115,7 +115,7 @@ void TComPort::applyConfiguration()
     });
 }
 
-void TComPort::Close()
+void ComPort::close()
 {
     if (!m_connected)
         return;
@@ -125,7 +125,7 @@ void TComPort::Close()
     emit connectionChanged(false);
 }
 
-void TComPort::release() noexcept
+void ComPort::release() noexcept
 {
     if (!m_connected)
         return;
@@ -139,18 +139,18 @@ void TComPort::release() noexcept
     emit connectionChanged(false);
 }
 
-int TComPort::WriteStr(const QByteArray &text)
+int ComPort::write(const QByteArray &text)
 {
     return static_cast<int>(onDevice(
         [&] { return m_device->write(text.constData(), static_cast<std::size_t>(text.size())); }));
 }
 
-void TComPort::BeginUpdate()
+void ComPort::beginUpdate()
 {
     ++m_updateCount;
 }
 
-void TComPort::EndUpdate()
+void ComPort::endUpdate()
 {
     if (m_updateCount == 0 || --m_updateCount > 0)
         return;

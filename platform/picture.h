@@ -9,14 +9,14 @@
 // A picture drawn stretched to fill the control, each axis scaled on its own. The picture comes
 // from a file or resource (an SVG is drawn at its own size first), optionally in greyscale;
 // controls that show the same picture share one copy.
-class TImage : public Clickable<QWidget>
+class Picture : public Clickable<QWidget>
 {
     Q_OBJECT
     Q_PROPERTY(QString source READ source WRITE setSource)
     Q_PROPERTY(bool greyscale READ greyscale WRITE setGreyscale)
 
 public:
-    explicit TImage(QWidget *parent = nullptr);
+    explicit Picture(QWidget *parent = nullptr);
 
     QString source() const { return m_source; }
     void setSource(const QString &source);

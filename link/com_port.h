@@ -15,55 +15,55 @@
 
 // The serial port component: its name, its line settings and whether it is open. Setting a
 // value equal to the current one changes nothing. A new value on a closed port is stored for the
-// next Open(); on an open port it takes effect at once: a new name closes the port and opens the
+// next open(); on an open port it takes effect at once: a new name closes the port and opens the
 // new one, a new line setting is applied to the device. The one exception: setting its own name
 // again on an open port whose device has gone (unplugged) closes and reopens it, which is how a
-// board that was plugged back in is reached again. Between BeginUpdate() and EndUpdate()
+// board that was plugged back in is reached again. Between beginUpdate() and endUpdate()
 // the configuration of an open port is held back and written once at the end. Every failure
-// raises EComPort; nothing here retries, and no failure closes or opens the port by itself.
-class TComPort : public QObject
+// raises ComPortError; nothing here retries, and no failure closes or opens the port by itself.
+class ComPort : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TComPort(QObject *parent = nullptr);
-    explicit TComPort(std::unique_ptr<serial::Device> device, QObject *parent = nullptr);
+    explicit ComPort(QObject *parent = nullptr);
+    explicit ComPort(std::unique_ptr<serial::Device> device, QObject *parent = nullptr);
     // Releases the port if it is open.
-    ~TComPort() override;
+    ~ComPort() override;
 
-    const QString &Port() const { return m_port; }
-    void SetPort(const QString &port);
-    TBaudRate BaudRate() const { return m_settings.baudRate; }
-    void SetBaudRate(TBaudRate rate);
-    TDataBits DataBits() const { return m_settings.dataBits; }
-    void SetDataBits(TDataBits bits);
-    TStopBits StopBits() const { return m_settings.stopBits; }
-    void SetStopBits(TStopBits bits);
-    TParityBits ParityBits() const { return m_settings.parity; }
-    void SetParityBits(TParityBits parity);
-    const TComFlowControl &FlowControl() const { return m_settings.flow; }
-    void SetFlowControl(const TComFlowControl &flow);
-    const LineSettings &Settings() const { return m_settings; }
+    const QString &portName() const { return m_port; }
+    void setPortName(const QString &port);
+    BaudRate baudRate() const { return m_settings.baudRate; }
+    void setBaudRate(BaudRate rate);
+    DataBits dataBits() const { return m_settings.dataBits; }
+    void setDataBits(DataBits bits);
+    StopBits stopBits() const { return m_settings.stopBits; }
+    void setStopBits(StopBits bits);
+    Parity parity() const { return m_settings.parity; }
+    void setParity(Parity parity);
+    const FlowSettings &flowControl() const { return m_settings.flow; }
+    void setFlowControl(const FlowSettings &flow);
+    const LineSettings &settings() const { return m_settings; }
 
-    bool Connected() const { return m_connected; }
+    bool isOpen() const { return m_connected; }
     // Opens the named port, then requests its queues, applies the line settings and the
     // time-outs; any failure releases the device again. Does nothing on an open port.
-    void Open();
+    void open();
     // Drops what is queued and releases the port; when the drop fails the port stays open.
-    void Close();
+    void close();
     // Writes the bytes as one write and returns when it has finished or timed out.
-    int WriteStr(const QByteArray &text);
+    int write(const QByteArray &text);
 
-    // Runs the port dialog modally on this port (see TComSetupFrm), listing the system's
+    // Runs the port dialog modally on this port (see PortDialog), listing the system's
     // serial ports, or those of the list given to setPortList().
-    void ShowSetupDialog();
+    void showSetupDialog();
     void setPortList(std::function<std::vector<std::string>()> listPorts)
     {
         m_listPorts = std::move(listPorts);
     }
 
-    void BeginUpdate();
-    void EndUpdate();
+    void beginUpdate();
+    void endUpdate();
 
 signals:
     // Every open (true) and every close (false), for the connection lamp.
@@ -82,5 +82,5 @@ private:
     bool m_connected = false;
     int m_updateCount = 0;
     std::function<std::vector<std::string>()> m_listPorts;
-    bool m_heldBack = false; // a change to write to the open port at EndUpdate()
+    bool m_heldBack = false; // a change to write to the open port at endUpdate()
 };

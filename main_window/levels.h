@@ -6,24 +6,24 @@
 #include <cstdint>
 
 // A colour as the window keeps it: 0x00BBGGRR, red in the low byte.
-using TColor = std::uint32_t;
+using BgrColor = std::uint32_t;
 
 // The colour of three channel values: the low 8 bits of each (300 gives 44, -15 gives 241), so
 // the result is always a plain RGB colour.
-constexpr TColor colorValue(std::int32_t red, std::int32_t green, std::int32_t blue)
+constexpr BgrColor levelColor(std::int32_t red, std::int32_t green, std::int32_t blue)
 {
-    return (static_cast<TColor>(red) & 0xFFu) | (static_cast<TColor>(green) & 0xFFu) << 8
-        | (static_cast<TColor>(blue) & 0xFFu) << 16;
+    return (static_cast<BgrColor>(red) & 0xFFu) | (static_cast<BgrColor>(green) & 0xFFu) << 8
+        | (static_cast<BgrColor>(blue) & 0xFFu) << 16;
 }
 
-inline QColor toQColor(TColor color)
+inline QColor toQColor(BgrColor color)
 {
     return QColor(static_cast<int>(color & 0xFFu), static_cast<int>(color >> 8 & 0xFFu),
                   static_cast<int>(color >> 16 & 0xFFu));
 }
 
 // The writing rule: plain decimal, "-" for a negative value ("0", "250", "-15").
-inline QString channelText(std::int32_t value)
+inline QString levelText(std::int32_t value)
 {
     return QString::number(value);
 }

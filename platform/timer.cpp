@@ -1,24 +1,24 @@
-#include "ttimer.h"
+#include "timer.h"
 
 #include "application.h"
 #include "error_box.h"
 #include "exception.h"
 
-TTimer::TTimer(Scheduler &scheduler, std::chrono::milliseconds interval)
+Timer::Timer(Scheduler &scheduler, std::chrono::milliseconds interval)
     : m_scheduler(scheduler)
     , m_interval(interval)
 {
 }
 
-TTimer::~TTimer()
+Timer::~Timer()
 {
-    SetEnabled(false);
+    setEnabled(false);
     ErrorBox::endRun(this);
 }
 
-void TTimer::SetEnabled(bool enabled)
+void Timer::setEnabled(bool enabled)
 {
-    if (enabled == Enabled())
+    if (enabled == isEnabled())
         return;
     if (!enabled) {
         m_scheduler.stop(m_id);
@@ -31,7 +31,7 @@ void TTimer::SetEnabled(bool enabled)
     m_id = id;
 }
 
-void TTimer::tick()
+void Timer::tick()
 {
     // Once the program has been told to end, no further tick reaches a handler.
     if (Application::terminated())
@@ -43,7 +43,7 @@ void TTimer::tick()
         ErrorBox::endRun(this);
         return;
     }
-    m_scheduler.afterTick([alive = std::weak_ptr<const TTimer *>(m_alive), message = *failure] {
+    m_scheduler.afterTick([alive = std::weak_ptr<const Timer *>(m_alive), message = *failure] {
         if (const auto timer = alive.lock())
             ErrorBox::reportRetrying(*timer, message);
     });

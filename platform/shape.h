@@ -4,14 +4,14 @@
 #include <QWidget>
 
 // A rectangle or ellipse with a black pen one pixel wide and a solid brush (white unless given).
-class TShape : public QWidget
+class Shape : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QColor brushColor READ brushColor WRITE setBrushColor)
     Q_PROPERTY(bool ellipse READ ellipse WRITE setEllipse)
 
 public:
-    explicit TShape(QWidget *parent = nullptr);
+    explicit Shape(QWidget *parent = nullptr);
 
     QColor brushColor() const { return m_brush; }
     void setBrushColor(const QColor &color);

@@ -1,4 +1,4 @@
-#include "tpanel.h"
+#include "panel.h"
 
 #include <QPainter>
 
@@ -10,7 +10,7 @@ void setBackgroundColor(QWidget &widget, const QColor &color)
     widget.setAutoFillBackground(true);
 }
 
-TPanel::TPanel(QWidget *parent)
+Panel::Panel(QWidget *parent)
     : QFrame(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -18,45 +18,45 @@ TPanel::TPanel(QWidget *parent)
     setBackgroundColor(*this, palette().color(QPalette::Button));
 }
 
-QColor TPanel::color() const
+QColor Panel::color() const
 {
     return palette().color(QPalette::Window);
 }
 
-void TPanel::setColor(const QColor &color)
+void Panel::setColor(const QColor &color)
 {
     if (color != this->color())
         setBackgroundColor(*this, color);
 }
 
-TGroupBox::TGroupBox(QWidget *parent)
+GroupBox::GroupBox(QWidget *parent)
     : QGroupBox(parent)
 {
 }
 
-QColor TGroupBox::color() const
+QColor GroupBox::color() const
 {
     return palette().color(QPalette::Window);
 }
 
-void TGroupBox::setColor(const QColor &color)
+void GroupBox::setColor(const QColor &color)
 {
     setBackgroundColor(*this, color);
 }
 
-QColor TGroupBox::fontColor() const
+QColor GroupBox::fontColor() const
 {
     return palette().color(QPalette::WindowText);
 }
 
-void TGroupBox::setFontColor(const QColor &color)
+void GroupBox::setFontColor(const QColor &color)
 {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, color);
     setPalette(p);
 }
 
-void TGroupBox::paintEvent(QPaintEvent *)
+void GroupBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QFontMetrics metrics(font());

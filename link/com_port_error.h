@@ -5,12 +5,12 @@
 
 // The port's error: the base text of the failed operation followed by
 // " (win error code: N)", N being the operating system's own code for the failed call.
-class EComPort : public Exception
+class ComPortError : public Exception
 {
 public:
-    EComPort(serial::Operation operation, int osCode);
-    explicit EComPort(const serial::SerialError &error)
-        : EComPort(error.operation(), error.osCode())
+    ComPortError(serial::Operation operation, int osCode);
+    explicit ComPortError(const serial::SerialError &error)
+        : ComPortError(error.operation(), error.osCode())
     {
     }
 

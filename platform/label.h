@@ -6,13 +6,13 @@
 
 // A static text that sizes itself to its text and may have a click handler. Its font colour is
 // a property so that the window description can give it.
-class TLabel : public Clickable<QLabel>
+class Label : public Clickable<QLabel>
 {
     Q_OBJECT
     Q_PROPERTY(QColor fontColor READ fontColor WRITE setFontColor)
 
 public:
-    explicit TLabel(QWidget *parent = nullptr);
+    explicit Label(QWidget *parent = nullptr);
 
     QColor fontColor() const;
     void setFontColor(const QColor &color);

@@ -5,17 +5,17 @@
 #include <functional>
 
 // A push button with one click handler. A user's click runs it through the error guard;
-// Click(), the programmatic click, runs it directly whether or not the button is enabled, so an
+// performClick(), the programmatic click, runs it directly whether or not the button is enabled, so an
 // error raised in the handler travels on to the caller.
-class TButton : public QPushButton
+class Button : public QPushButton
 {
     Q_OBJECT
 
 public:
-    explicit TButton(QWidget *parent = nullptr);
+    explicit Button(QWidget *parent = nullptr);
 
     void setOnClick(std::function<void()> handler) { m_onClick = std::move(handler); }
-    void Click();
+    void performClick();
 
 private:
     std::function<void()> m_onClick;

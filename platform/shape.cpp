@@ -1,13 +1,13 @@
-#include "tshape.h"
+#include "shape.h"
 
 #include <QPainter>
 
-TShape::TShape(QWidget *parent)
+Shape::Shape(QWidget *parent)
     : QWidget(parent)
 {
 }
 
-void TShape::setBrushColor(const QColor &color)
+void Shape::setBrushColor(const QColor &color)
 {
     if (color == m_brush)
         return;
@@ -15,7 +15,7 @@ void TShape::setBrushColor(const QColor &color)
     update();
 }
 
-void TShape::setEllipse(bool ellipse)
+void Shape::setEllipse(bool ellipse)
 {
     if (ellipse == m_ellipse)
         return;
@@ -23,7 +23,7 @@ void TShape::setEllipse(bool ellipse)
     update();
 }
 
-void TShape::paintEvent(QPaintEvent *)
+void Shape::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setPen(QPen(Qt::black, 1));

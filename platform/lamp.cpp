@@ -1,15 +1,15 @@
-#include "tiled.h"
+#include "lamp.h"
 
 #include <QPainter>
 #include <QRadialGradient>
 
-TILLed::TILLed(QWidget *parent)
+Lamp::Lamp(QWidget *parent)
     : QWidget(parent)
 {
     setAutoFillBackground(true);
 }
 
-void TILLed::SetValue(bool value)
+void Lamp::setLit(bool value)
 {
     if (value == m_value)
         return;
@@ -17,13 +17,13 @@ void TILLed::SetValue(bool value)
     update();
 }
 
-QColor TILLed::inactiveColor() const
+QColor Lamp::inactiveColor() const
 {
     return QColor(m_activeColor.red() / 3, m_activeColor.green() / 3, m_activeColor.blue() / 3,
                   m_activeColor.alpha());
 }
 
-void TILLed::paintEvent(QPaintEvent *)
+void Lamp::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

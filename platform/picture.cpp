@@ -1,4 +1,4 @@
-#include "timage.h"
+#include "picture.h"
 
 #include <QHash>
 #include <QPainter>
@@ -36,30 +36,30 @@ QImage sharedPicture(const QString &source, bool greyscale)
 
 } // namespace
 
-TImage::TImage(QWidget *parent)
+Picture::Picture(QWidget *parent)
     : Clickable<QWidget>(parent)
 {
 }
 
-void TImage::setSource(const QString &source)
+void Picture::setSource(const QString &source)
 {
     m_source = source;
     load();
 }
 
-void TImage::setGreyscale(bool greyscale)
+void Picture::setGreyscale(bool greyscale)
 {
     m_greyscale = greyscale;
     load();
 }
 
-void TImage::load()
+void Picture::load()
 {
     m_picture = m_source.isEmpty() ? QImage() : sharedPicture(m_source, m_greyscale);
     update();
 }
 
-void TImage::paintEvent(QPaintEvent *)
+void Picture::paintEvent(QPaintEvent *)
 {
     if (m_picture.isNull())
         return;

@@ -1,23 +1,23 @@
-#include "tcomled.h"
+#include "connection_lamp.h"
 
-#include "tcomport.h"
+#include "com_port.h"
 
 #include <QPainter>
 #include <QRadialGradient>
 
-TComLed::TComLed(QWidget *parent)
+ConnectionLamp::ConnectionLamp(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void TComLed::SetComPort(TComPort *port)
+void ConnectionLamp::setPort(ComPort *port)
 {
-    connect(port, &TComPort::connectionChanged, this, &TComLed::setLit);
-    setLit(port->Connected());
+    connect(port, &ComPort::connectionChanged, this, &ConnectionLamp::setLit);
+    setLit(port->isOpen());
 }
 
-void TComLed::setLit(bool lit)
+void ConnectionLamp::setLit(bool lit)
 {
     if (lit == m_lit)
         return;
@@ -25,7 +25,7 @@ void TComLed::setLit(bool lit)
     update();
 }
 
-void TComLed::paintEvent(QPaintEvent *)
+void ConnectionLamp::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

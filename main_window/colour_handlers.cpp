@@ -1,0 +1,133 @@
+// The colour's handlers: the channel steps and the eight presets.
+#include "main_window.h"
+
+#include "levels.h"
+#include "number_conversion.h"
+
+#include <array>
+
+// A preset colour: its three levels and its command. The panel shows their colour.
+struct MainWindow::Preset
+{
+    std::int32_t red;
+    std::int32_t green;
+    std::int32_t blue;
+    Command command;
+};
+
+// A channel step: which channel (0 red, 1 green, 2 blue), up or down, and its command.
+struct MainWindow::Step
+{
+    int channel;
+    bool up;
+    Command command;
+};
+
+namespace {
+
+constexpr int kStepSize = 5;
+constexpr std::int32_t kHighestBeforeUp = 245;
+constexpr std::int32_t kLowestBeforeDown = 5;
+
+} // namespace
+
+// Reads all three levels first: a rejected text ends the step before anything is written,
+// sent or painted. A failed send leaves the new texts written and the panel as it was.
+void MainWindow::step(const Step &step)
+{
+    std::array<std::int32_t, 3> level = {
+        NumberConversion::readLevel(redLevelEdit->text()),
+        NumberConversion::readLevel(greenLevelEdit->text()),
+        NumberConversion::readLevel(blueLevelEdit->text()),
+    };
+    std::int32_t &channel = level[step.channel];
+    if (step.up ? channel <= kHighestBeforeUp : channel >= kLowestBeforeDown) {
+        channel += step.up ? kStepSize : -kStepSize;
+        redLevelEdit->setText(levelText(level[0]));
+        greenLevelEdit->setText(levelText(level[1]));
+        blueLevelEdit->setText(levelText(level[2]));
+        send(step.command);
+    }
+    mixPanel->setColor(toQColor(levelColor(level[0], level[1], level[2])));
+}
+
+void MainWindow::stepRedUp()
+{
+    step({0, true, Command::RedUp});
+}
+
+void MainWindow::stepRedDown()
+{
+    step({0, false, Command::RedDown});
+}
+
+void MainWindow::stepGreenUp()
+{
+    step({1, true, Command::GreenUp});
+}
+
+void MainWindow::stepGreenDown()
+{
+    step({1, false, Command::GreenDown});
+}
+
+void MainWindow::stepBlueUp()
+{
+    step({2, true, Command::BlueUp});
+}
+
+void MainWindow::stepBlueDown()
+{
+    step({2, false, Command::BlueDown});
+}
+
+// Paints the panel and writes the three texts before the send, so a failed send leaves the
+// preset's colour and levels shown.
+void MainWindow::applyPreset(const Preset &preset)
+{
+    mixPanel->setColor(toQColor(levelColor(preset.red, preset.green, preset.blue)));
+    redLevelEdit->setText(levelText(preset.red));
+    greenLevelEdit->setText(levelText(preset.green));
+    blueLevelEdit->setText(levelText(preset.blue));
+    send(preset.command);
+}
+
+void MainWindow::presetBlack()
+{
+    applyPreset({0, 0, 0, Command::Black});
+}
+
+void MainWindow::presetRed()
+{
+    applyPreset({255, 0, 0, Command::Red});
+}
+
+void MainWindow::presetGreen()
+{
+    applyPreset({0, 255, 0, Command::Green});
+}
+
+void MainWindow::presetBlue()
+{
+    applyPreset({0, 0, 255, Command::Blue});
+}
+
+void MainWindow::presetWhite()
+{
+    applyPreset({255, 255, 255, Command::White});
+}
+
+void MainWindow::presetFuchsia()
+{
+    applyPreset({255, 0, 255, Command::Fuchsia});
+}
+
+void MainWindow::presetYellow()
+{
+    applyPreset({255, 255, 0, Command::Yellow});
+}
+
+void MainWindow::presetAqua()
+{
+    applyPreset({0, 255, 255, Command::Aqua});
+}

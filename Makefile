@@ -1,10 +1,10 @@
-# LatasRGB: `make run` sets up, builds and starts the program; `make test` sets up, builds and
-# runs every test offscreen.
+# LatasRGB: `make run` sets up, builds and starts the program; `make demo` does the same with
+# the virtual board as its port; `make test` sets up, builds and runs every test offscreen.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= /dev/ttyACM0
 
-.PHONY: setup build run test test-sanitize bench clean firmware flash
+.PHONY: setup build run demo test test-sanitize bench clean firmware flash
 
 setup:
 	@sh scripts/setup.sh
@@ -17,6 +17,10 @@ build: setup $(BUILD)/CMakeCache.txt
 
 run: build
 	./$(BUILD)/app/latasrgb
+
+# The virtual board, then LatasRGB on its port: LatasRGB without hardware (Linux).
+demo: build
+	bash scripts/demo.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
@@ -36,6 +40,8 @@ bench: build
 	./$(BUILD)/bench/bench_sequence_period 24
 	xvfb-run -a -s "-screen 0 1280x1024x24" ./$(BUILD)/bench/bench_startup \
 		./$(BUILD)/bench/bench_startup_latasrgb ./$(BUILD)/bench/bench_startup_bare 15
+	xvfb-run -a -s "-screen 0 1280x1024x24" ./$(BUILD)/bench/bench_virtual_board \
+		./$(BUILD)/virtual_board/latasrgb-placa 1000
 
 firmware: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) --target firmware_hex

@@ -1,5 +1,6 @@
 #include "port_dialog.h"
 
+#include "announced_ports.h"
 #include "com_port_error.h"
 #include "port_list.h"
 #include "com_port.h"
@@ -145,7 +146,8 @@ QStringList readPortNames(const std::function<std::vector<std::string>()> &listP
 
 void ComPort::showSetupDialog()
 {
-    PortDialog dialog(*this, readPortNames(m_listPorts ? m_listPorts : serial::listPorts));
+    PortDialog dialog(
+        *this, readPortNames(m_listPorts ? m_listPorts : serial::listPortsWithAnnounced));
     if (dialog.exec() == QDialog::Accepted)
         dialog.apply();
 }

@@ -3,7 +3,7 @@
 # Runs apt as root, or through sudo.
 set -eu
 
-packages="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation
+packages="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev libgl-dev fonts-liberation
 xvfb xauth gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude
 g++-mingw-w64-x86-64 wine wine64"
 

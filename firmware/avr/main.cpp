@@ -13,8 +13,7 @@
 //   ADC: A0 against AVcc, one conversion after another (9.6 kHz), lowest and highest kept per ms.
 
 #include "brightness.h"
-#include "code_reader.h"
-#include "light_show.h"
+#include "led_controller.h"
 
 #include <avr/interrupt.h>
 #include <avr/io.h>
@@ -25,7 +24,6 @@ namespace {
 
 constexpr uint16_t kBaudDivider = F_CPU / 16 / 9600 - 1; // 103: 9615 baud, 0.2 % off
 constexpr uint8_t kRingSize = 16;                         // a power of two
-constexpr uint8_t kNoByte = 0xFF;                         // stands for a framing or overrun error
 
 struct Received
 {
@@ -145,7 +143,7 @@ ISR(USART_RX_vect)
     const uint8_t next = static_cast<uint8_t>((head + 1) & (kRingSize - 1));
     if (next == g_ringTail)
         return; // full: the byte is lost, and the silence rule resynchronises
-    g_ring[head].byte = failed ? kNoByte : byte;
+    g_ring[head].byte = failed ? LedController::kBrokenByte : byte;
     g_ring[head].atMs = g_ms;
     g_ringHead = next;
 }
@@ -185,19 +183,16 @@ int main()
     set_sleep_mode(SLEEP_MODE_IDLE);
     sei();
 
-    CodeReader reader;
-    LightShow light;
-    uint32_t now = 0;       // milliseconds since power-on, extended from the 16-bit clock
+    LedController controller;
     uint16_t lastTick = 0;
-    Rgb shown = light.output();
+    Rgb shown = controller.output();
     show(shown);
 
     for (;;) {
         Received received;
         while (takeReceived(received)) {
             Command command;
-            if (reader.take(received.byte, received.atMs, command))
-                light.apply(command, now);
+            controller.receive(received.byte, received.atMs, command);
         }
 
         uint16_t ms;
@@ -215,14 +210,11 @@ int main()
         }
         while (lastTick != ms) {
             lastTick = static_cast<uint16_t>(lastTick + 1);
-            ++now;
-            if (highest >= lowest)
-                light.listen(lowest, highest, now);
-            light.tick(now);
+            controller.millisecond(lowest, highest);
         }
 
-        if (light.output() != shown) {
-            shown = light.output();
+        if (controller.output() != shown) {
+            shown = controller.output();
             show(shown);
         }
 

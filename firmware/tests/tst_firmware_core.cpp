@@ -3,6 +3,7 @@
 
 #include "brightness.h"
 #include "code_reader.h"
+#include "led_controller.h"
 #include "light_show.h"
 
 #include "rgb_printing.h"
@@ -68,6 +69,8 @@ private slots:
 
     void audioStepsTheColourOnBeats();
     void audioIgnoresSteadySound();
+
+    void controllerRunsCodesOnItsClock();
 
     void brightnessCurve();
 };
@@ -271,6 +274,44 @@ void TestFirmwareCore::audioIgnoresSteadySound()
     QCOMPARE(int(light.beats()), 1);
     const Rgb out = light.output(); // green, held bright
     QVERIFY2(out.red == 0 && out.green > 200 && out.blue == 0, colourText(out).constData());
+}
+
+// The controller applies a code at its own clock, which only the passing milliseconds move; a
+// broken byte drops the code it falls in; the microphone's samples reach the audio mode.
+void TestFirmwareCore::controllerRunsCodesOnItsClock()
+{
+    LedController controller;
+    const auto feed = [&](const QByteArray &bytes) {
+        QByteArray codes;
+        for (const char byte : bytes) {
+            Command command;
+            if (controller.receive(static_cast<uint8_t>(byte),
+                                   static_cast<uint16_t>(controller.now()), command))
+                codes += commandDigits(command);
+        }
+        return codes;
+    };
+    const auto pass = [&](int ms, uint16_t lowest = 1023, uint16_t highest = 0) {
+        for (int i = 0; i < ms; ++i)
+            controller.millisecond(lowest, highest);
+    };
+
+    pass(70000); // past a wrap of the 16-bit clock
+    QCOMPARE(controller.now(), 70000u);
+    QCOMPARE(feed(QByteArray("75") + char(LedController::kBrokenByte) + "750"), QByteArray("750"));
+    QCOMPARE(controller.output(), (Rgb{255, 0, 0}));
+
+    QCOMPARE(feed("130"), QByteArray("130"));
+    pass(1500); // half-way through the wheel's second segment: red falls, green is full
+    QCOMPARE(controller.output(), (Rgb{128, 255, 0}));
+
+    QCOMPARE(feed("888"), QByteArray("888"));
+    pass(200);
+    QCOMPARE(controller.output(), (Rgb{0, 0, 0}));
+    pass(50, 112, 912);
+    QCOMPARE(controller.light().beats(), uint16_t(1));
+    const Rgb loud = controller.output(); // the second colour, near full
+    QVERIFY2(loud.red == 0 && loud.green > 240 && loud.blue == 0, colourText(loud).constData());
 }
 
 void TestFirmwareCore::brightnessCurve()

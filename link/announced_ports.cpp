@@ -1,0 +1,180 @@
+#include "announced_ports.h"
+
+#include "port_list.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#ifdef __linux__
+#include <cerrno>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
+namespace serial {
+
+#ifdef __linux__
+
+namespace {
+
+constexpr char kLinkPrefix[] = "placa-";
+constexpr char kPtyFolder[] = "/dev/pts/";
+// Unix98 pseudo-terminal slaves: majors 136 to 143.
+constexpr unsigned kFirstPtySlaveMajor = 136;
+constexpr unsigned kLastPtySlaveMajor = 143;
+
+using Dir = std::unique_ptr<DIR, int (*)(DIR *)>;
+
+bool allDigits(const std::string &text)
+{
+    return !text.empty() && text.size() <= 10
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A folder of this user that nobody else may write in (so nobody else can plant a link).
+bool isPrivateFolder(const struct stat &info)
+{
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string readLink(const std::string &path)
+{
+    char target[256];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
+        return {};
+    return std::string(target, static_cast<std::size_t>(length));
+}
+
+// "/dev/pts/<n>", a pseudo-terminal slave of this user, which exists only while its master is
+// open.
+bool isOpenPtySlaveOfUser(const std::string &target)
+{
+    const std::string folder = kPtyFolder;
+    if (target.compare(0, folder.size(), folder) != 0 || !allDigits(target.substr(folder.size())))
+        return false;
+    struct stat info
+    {
+    };
+    return ::stat(target.c_str(), &info) == 0 && S_ISCHR(info.st_mode)
+        && major(info.st_rdev) >= kFirstPtySlaveMajor && major(info.st_rdev) <= kLastPtySlaveMajor
+        && info.st_uid == ::geteuid();
+}
+
+// Whether the process has the file open. The slave's number is given to a new terminal once its
+// board is gone, so the slave's existence alone does not show that the board still runs.
+bool processHolds(const std::string &pid, const std::string &path)
+{
+    const std::string fdFolder = "/proc/" + pid + "/fd";
+    Dir dir(::opendir(fdFolder.c_str()), ::closedir);
+    if (!dir)
+        return false;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        if (allDigits(entry->d_name) && readLink(fdFolder + "/" + entry->d_name) == path)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string announceFolder()
+{
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/')
+        return std::string(runtime) + "/latasrgb";
+    return "/tmp/latasrgb-" + std::to_string(::geteuid());
+}
+
+std::vector<std::string> listAnnouncedPorts(const std::string &folder)
+{
+    std::vector<std::string> ports;
+    struct stat folderInfo
+    {
+    };
+    if (::lstat(folder.c_str(), &folderInfo) != 0 || !isPrivateFolder(folderInfo))
+        return ports;
+    Dir dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return ports;
+    const std::string prefix = kLinkPrefix;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string pid = name.substr(prefix.size());
+        const std::string path = folder + "/" + name;
+        struct stat linkInfo
+        {
+        };
+        if (!allDigits(pid) || ::lstat(path.c_str(), &linkInfo) != 0 || !S_ISLNK(linkInfo.st_mode)
+            || linkInfo.st_uid != ::geteuid()) {
+            continue;
+        }
+        const std::string target = readLink(path);
+        if (isOpenPtySlaveOfUser(target) && processHolds(pid, target))
+            ports.push_back(path);
+    }
+    std::sort(ports.begin(), ports.end());
+    return ports;
+}
+
+PortAnnouncement::PortAnnouncement(const std::string &folder, const std::string &slavePath)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        m_error = errno;
+        return;
+    }
+    struct stat info
+    {
+    };
+    if (::lstat(folder.c_str(), &info) != 0) {
+        m_error = errno;
+        return;
+    }
+    if (!isPrivateFolder(info)) {
+        m_error = EPERM;
+        return;
+    }
+    const std::string name = folder + "/" + kLinkPrefix + std::to_string(::getpid());
+    ::unlink(name.c_str()); // left by an earlier process that had this id and was killed
+    if (::symlink(slavePath.c_str(), name.c_str()) != 0) {
+        m_error = errno;
+        return;
+    }
+    m_name = name;
+}
+
+PortAnnouncement::~PortAnnouncement()
+{
+    if (!m_name.empty())
+        ::unlink(m_name.c_str());
+}
+
+#else
+
+std::string announceFolder()
+{
+    return {};
+}
+
+std::vector<std::string> listAnnouncedPorts(const std::string &)
+{
+    return {};
+}
+
+#endif
+
+std::vector<std::string> listPortsWithAnnounced()
+{
+    std::vector<std::string> ports = listPorts();
+    for (std::string &port : listAnnouncedPorts(announceFolder()))
+        ports.push_back(std::move(port));
+    return ports;
+}
+
+} // namespace serial

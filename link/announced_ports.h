@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Ports that virtual boards announce. A running virtual board holds a pseudo-terminal and puts a
+// symbolic link to its slave, named "placa-<process id>", in a folder that only its user can
+// reach; the port dialog offers these links next to the system's serial ports. Linux only:
+// elsewhere the folder is empty and nothing is announced. Plain C++, no Qt.
+namespace serial {
+
+// $XDG_RUNTIME_DIR/latasrgb, or /tmp/latasrgb-<uid> when that variable is unset or not absolute.
+std::string announceFolder();
+
+// The links in the folder that stand for a live board of this user, sorted. A link counts when
+// the folder belongs to the user and nobody else may write in it, the link belongs to the user,
+// its name carries a process id, it points straight at a pseudo-terminal slave under /dev/pts
+// that belongs to the user, and that process holds the slave open. A stale link (its board
+// gone, its slave closed or given to another terminal since) or a planted one is left out.
+// Never fails: a missing or unreadable folder lists nothing.
+std::vector<std::string> listAnnouncedPorts(const std::string &folder);
+
+// The system's serial ports (listPorts) and the announced boards.
+std::vector<std::string> listPortsWithAnnounced();
+
+#ifdef __linux__
+// Announces a pseudo-terminal slave held by this process: makes the folder (mode 0700) when it
+// is missing and puts the link in it; the destructor removes the link. When the folder belongs to
+// another user or others may write in it, nothing is announced and error() says EPERM.
+class PortAnnouncement
+{
+public:
+    PortAnnouncement(const std::string &folder, const std::string &slavePath);
+    ~PortAnnouncement();
+
+    PortAnnouncement(const PortAnnouncement &) = delete;
+    PortAnnouncement &operator=(const PortAnnouncement &) = delete;
+
+    // The link's path; empty when the announcement failed.
+    const std::string &name() const { return m_name; }
+    // 0, or the errno of the step that failed.
+    int error() const { return m_error; }
+
+private:
+    std::string m_name;
+    int m_error = 0;
+};
+#endif
+
+} // namespace serial

@@ -1,0 +1,341 @@
+// Announced ports: the private folder where virtual boards put links to their pseudo-terminals,
+// which links the port dialog offers, and the real latasrgb-placa announcing and withdrawing its
+// port.
+#include "announced_ports.h"
+#include "modal_boxes.h"
+#include "serial_device_posix.h"
+#include "port_dialog.h"
+#include "window_rig.h"
+
+#include <QComboBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534; // nobody
+
+enum class Case {
+    LiveBoard,
+    SlaveClosed,
+    ProcessGone,
+    ProcessDoesNotHoldTheSlave,
+    OutsideThePtyFolder,
+    RegularFileTarget,
+    DotDotIntoThePtyFolder,
+    NotALink,
+    NameWithoutProcessId,
+    LinkOfAnotherUser,
+    FolderOthersMayWrite,
+    FolderOfAnotherUser,
+    FolderIsALink,
+};
+
+std::string linkName(const QString &folder, qint64 pid)
+{
+    return QStringLiteral("%1/placa-%2").arg(folder).arg(pid).toStdString();
+}
+
+bool makeLink(const std::string &target, const std::string &name)
+{
+    return ::symlink(target.c_str(), name.c_str()) == 0;
+}
+
+// The id of a process that has ended.
+qint64 endedProcessId()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"));
+    process.waitForFinished();
+    return process.processId() ? process.processId() : 0x3fffffff;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    ::lstat(path.toLocal8Bit().constData(), &info);
+    return info.st_mode & 07777;
+}
+
+} // namespace
+
+class TestAnnouncedPorts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void folderFromTheEnvironment_data();
+    void folderFromTheEnvironment();
+    void announcementIsPrivateAndWithdrawn();
+    void announcementRefusesASharedFolder();
+    void listsOnlyLiveBoardsOfTheUser_data();
+    void listsOnlyLiveBoardsOfTheUser();
+    void boardProcessAnnouncesAndWithdraws_data();
+    void boardProcessAnnouncesAndWithdraws();
+    void dialogOffersAnnouncedBoards();
+};
+
+void TestAnnouncedPorts::folderFromTheEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("runtimeDir");
+    QTest::addColumn<QString>("folder");
+
+    const QString fallback = QStringLiteral("/tmp/latasrgb-%1").arg(::geteuid());
+    QTest::newRow("set") << QByteArray("/run/user/1000") << QString("/run/user/1000/latasrgb");
+    QTest::newRow("unset") << QByteArray() << fallback;
+    QTest::newRow("empty") << QByteArray("") << fallback;
+    QTest::newRow("relative") << QByteArray("run/user") << fallback;
+}
+
+void TestAnnouncedPorts::folderFromTheEnvironment()
+{
+    QFETCH(QByteArray, runtimeDir);
+    QFETCH(QString, folder);
+
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    if (runtimeDir.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtimeDir);
+    const QString found = QString::fromStdString(serial::announceFolder());
+    wasSet ? qputenv("XDG_RUNTIME_DIR", saved) : qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(found, folder);
+}
+
+void TestAnnouncedPorts::announcementIsPrivateAndWithdrawn()
+{
+    QTemporaryDir runtime;
+    const QString folder = runtime.path() + "/latasrgb";
+    PtyController pty;
+    std::string name;
+    {
+        const serial::PortAnnouncement announcement(folder.toStdString(), pty.path().toStdString());
+        QCOMPARE(announcement.error(), 0);
+        name = announcement.name();
+        QCOMPARE(name, linkName(folder, QCoreApplication::applicationPid()));
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(QFile::symLinkTarget(QString::fromStdString(name)), pty.path());
+        QCOMPARE(serial::listAnnouncedPorts(folder.toStdString()), std::vector<std::string> {name});
+    }
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(name)));
+    QVERIFY(!QFileInfo(QString::fromStdString(name)).isSymLink());
+}
+
+void TestAnnouncedPorts::announcementRefusesASharedFolder()
+{
+    QTemporaryDir runtime;
+    const QString folder = runtime.path() + "/latasrgb";
+    QVERIFY(QDir().mkdir(folder));
+    ::chmod(folder.toLocal8Bit().constData(), 0777);
+    PtyController pty;
+    const serial::PortAnnouncement announcement(folder.toStdString(), pty.path().toStdString());
+    QCOMPARE(announcement.error(), EPERM);
+    QVERIFY(announcement.name().empty());
+    QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+}
+
+void TestAnnouncedPorts::listsOnlyLiveBoardsOfTheUser_data()
+{
+    QTest::addColumn<Case>("scenario");
+    QTest::addColumn<bool>("listed");
+
+    QTest::newRow("live board") << Case::LiveBoard << true;
+    QTest::newRow("stale: the board's pseudo-terminal closed") << Case::SlaveClosed << false;
+    QTest::newRow("stale: the board's process gone, its slave number reused")
+        << Case::ProcessGone << false;
+    QTest::newRow("a live process that does not hold the slave")
+        << Case::ProcessDoesNotHoldTheSlave << false;
+    QTest::newRow("points outside the pseudo-terminal folder")
+        << Case::OutsideThePtyFolder << false;
+    QTest::newRow("points at a regular file") << Case::RegularFileTarget << false;
+    QTest::newRow("climbs out of the pseudo-terminal folder")
+        << Case::DotDotIntoThePtyFolder << false;
+    QTest::newRow("a regular file, not a link") << Case::NotALink << false;
+    QTest::newRow("name without a process id") << Case::NameWithoutProcessId << false;
+    QTest::newRow("link of another user") << Case::LinkOfAnotherUser << false;
+    QTest::newRow("folder that others may write in") << Case::FolderOthersMayWrite << false;
+    QTest::newRow("folder of another user") << Case::FolderOfAnotherUser << false;
+    QTest::newRow("folder that is a link") << Case::FolderIsALink << false;
+}
+
+void TestAnnouncedPorts::listsOnlyLiveBoardsOfTheUser()
+{
+    QFETCH(Case, scenario);
+    QFETCH(bool, listed);
+
+    QTemporaryDir runtime;
+    QString folder = runtime.path() + "/latasrgb";
+    QVERIFY(QDir().mkdir(folder));
+    ::chmod(folder.toLocal8Bit().constData(), 0700);
+    const QByteArray folderPath = folder.toLocal8Bit();
+    const std::string slave = [] {
+        static PtyController live; // held by this process for the whole run
+        return live.path().toStdString();
+    }();
+    const qint64 self = QCoreApplication::applicationPid();
+    const std::string name = linkName(folder, self);
+    const bool root = ::geteuid() == 0;
+
+    switch (scenario) {
+    case Case::LiveBoard:
+        QVERIFY(makeLink(slave, name));
+        break;
+    case Case::SlaveClosed: {
+        std::string closed;
+        {
+            PtyController gone;
+            closed = gone.path().toStdString();
+        }
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(closed)));
+        QVERIFY(makeLink(closed, name));
+        break;
+    }
+    case Case::ProcessGone:
+        QVERIFY(makeLink(slave, linkName(folder, endedProcessId())));
+        break;
+    case Case::ProcessDoesNotHoldTheSlave:
+        QVERIFY(makeLink(slave, linkName(folder, 1)));
+        break;
+    case Case::OutsideThePtyFolder:
+        QVERIFY(makeLink("/dev/null", name));
+        break;
+    case Case::RegularFileTarget: {
+        QFile file(runtime.path() + "/board");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(makeLink(file.fileName().toStdString(), name));
+        break;
+    }
+    case Case::DotDotIntoThePtyFolder:
+        QVERIFY(makeLink("/dev/pts/../ptmx", name));
+        break;
+    case Case::NotALink: {
+        QFile file(QString::fromStdString(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        break;
+    }
+    case Case::NameWithoutProcessId:
+        QVERIFY(makeLink(slave, folder.toStdString() + "/placa-virtual"));
+        break;
+    case Case::LinkOfAnotherUser:
+        if (!root)
+            QSKIP("Needs root to give a link to another user");
+        QVERIFY(makeLink(slave, name));
+        QCOMPARE(::lchown(name.c_str(), kOtherUser, kOtherUser), 0);
+        break;
+    case Case::FolderOthersMayWrite:
+        QVERIFY(makeLink(slave, name));
+        ::chmod(folderPath.constData(), 0777);
+        break;
+    case Case::FolderOfAnotherUser:
+        if (!root)
+            QSKIP("Needs root to give a folder to another user");
+        QVERIFY(makeLink(slave, name));
+        QCOMPARE(::chown(folderPath.constData(), kOtherUser, kOtherUser), 0);
+        break;
+    case Case::FolderIsALink: {
+        QVERIFY(makeLink(slave, name));
+        const QString alias = runtime.path() + "/alias";
+        QVERIFY(makeLink(folder.toStdString(), alias.toStdString()));
+        folder = alias;
+        break;
+    }
+    }
+
+    const std::vector<std::string> ports = serial::listAnnouncedPorts(folder.toStdString());
+    if (listed)
+        QCOMPARE(ports, std::vector<std::string> {name});
+    else
+        QVERIFY2(ports.empty(), ports.empty() ? "" : ports.front().c_str());
+}
+
+void TestAnnouncedPorts::boardProcessAnnouncesAndWithdraws_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("withdrawn");
+
+    QTest::newRow("SIGTERM") << SIGTERM << true;
+    QTest::newRow("SIGINT") << SIGINT << true;
+    QTest::newRow("SIGKILL leaves a stale link") << SIGKILL << false;
+}
+
+// The real program: it announces its port in a private folder, the PC writes a code through the
+// announced name, the code comes out on the standard output, and a signal ends the program with
+// the link removed (SIGKILL cannot be caught: its link stays, but is no longer listed).
+void TestAnnouncedPorts::boardProcessAnnouncesAndWithdraws()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, withdrawn);
+
+    QTemporaryDir runtime;
+    const QString folder = runtime.path() + "/latasrgb";
+    QProcess board;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    board.setProcessEnvironment(environment);
+    board.setProcessChannelMode(QProcess::SeparateChannels);
+    board.start(QStringLiteral(LATAS_BOARD_PROGRAM), QStringList());
+    QVERIFY(board.waitForStarted());
+    const QString name = QString::fromStdString(linkName(folder, board.processId()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(name).isSymLink(), 20000);
+    QCOMPARE(modeOf(folder), mode_t(0700));
+    QCOMPARE(serial::listAnnouncedPorts(folder.toStdString()),
+        std::vector<std::string> {name.toStdString()});
+
+    serial::PosixDevice pc;
+    pc.open(name.toStdString());
+    pc.applyLineSettings(LineSettings {});
+    pc.write("750", 3);
+    QTRY_VERIFY_WITH_TIMEOUT(board.canReadLine(), 10000);
+    const QByteArray line = board.readLine();
+    QVERIFY2(QRegularExpression("^[0-9]+ 750\n$").match(QString::fromLatin1(line)).hasMatch(),
+        line.constData());
+    pc.close();
+
+    ::kill(static_cast<pid_t>(board.processId()), signalNumber);
+    QVERIFY(board.waitForFinished(20000));
+    if (withdrawn) {
+        QCOMPARE(board.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(board.exitCode(), 0);
+    }
+    QCOMPARE(QFileInfo(name).isSymLink(), !withdrawn);
+    QVERIFY(serial::listAnnouncedPorts(folder.toStdString()).empty());
+}
+
+// "Seleccionar COM de Arduino" lists the announced boards next to the system's ports.
+void TestAnnouncedPorts::dialogOffersAnnouncedBoards()
+{
+    QTemporaryDir runtime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    WindowRig rig;
+    const serial::PortAnnouncement announcement(
+        serial::announceFolder(), rig.board.path().toStdString());
+    QStringList offered;
+    {
+        ModalBoxes boxes([&](QWidget &modal) {
+            if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
+                for (int i = 0; i < dialog->portBox->count(); ++i)
+                    offered.append(dialog->portBox->itemText(i));
+            }
+            ModalBoxes::closeNormally(modal);
+        });
+        rig.window->selectPortButton->click();
+    }
+    qputenv("XDG_RUNTIME_DIR", saved);
+    QVERIFY(!announcement.name().empty());
+    QVERIFY2(offered.contains(QString::fromStdString(announcement.name())),
+        qPrintable(offered.join(", ")));
+}
+
+QTEST_MAIN(TestAnnouncedPorts)
+
+#include "tst_announced_ports.moc"

@@ -1,0 +1,414 @@
+// The virtual board driven by the real main window: the window writes to the board's own
+// pseudo-terminal, the board runs the firmware's controller on the same virtual clock, and its
+// window shows the result. Also the line between them and the can picture.
+#include "board_pty.h"
+#include "board_window.h"
+#include "can_view.h"
+#include "modal_boxes.h"
+#include "serial_device_posix.h"
+#include "port_dialog.h"
+#include "virtual_board.h"
+#include "virtual_scheduler.h"
+
+#include "main_window.h"
+#include "rgb_printing.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QSlider>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(UartFormat)
+
+namespace {
+
+// The main window and the virtual board on one virtual clock, the window's port named after the
+// board's pseudo-terminal.
+struct BoardRig
+{
+    BoardRig()
+        : window(std::make_unique<MainWindow>(clock, std::make_unique<serial::PosixDevice>()))
+    {
+        QObject::connect(&pty, &BoardPty::received, &board, &VirtualBoard::receive);
+        window->comPort->setPortName(pty.slavePath());
+        window->comPort->setPortList(
+            [this] { return std::vector<std::string> {pty.slavePath().toStdString()}; });
+    }
+
+    // What the window has written reaches the board (its notifier would do it in the loop).
+    void deliver() { pty.readAvailable(); }
+    void click(Button *button)
+    {
+        button->click();
+        deliver();
+    }
+    // "Activar", then the tick that unlocks the buttons and sends black.
+    void activate()
+    {
+        window->activateButton->click();
+        clock.advanceBy(100ms);
+        deliver();
+    }
+    // The codes the board took, oldest first.
+    QByteArrayList codes() const
+    {
+        QByteArrayList digits;
+        for (const VirtualBoard::ReceivedCode &code : board.recentCodes())
+            digits.append(commandDigits(code.command));
+        return digits;
+    }
+    QColor panel() const { return window->mixPanel->color(); }
+    static QColor colourOf(Rgb levels) { return QColor(levels.red, levels.green, levels.blue); }
+
+    VirtualScheduler clock;
+    BoardPty pty;
+    VirtualBoard board {clock, [this] { return clock.now(); }};
+    BoardWindow boardWindow {board};
+    std::unique_ptr<MainWindow> window;
+};
+
+// Chooses a baud rate and stop bits in the port dialog and presses "OK".
+void chooseLine(MainWindow &window, const QString &baudRate, const QString &stopBits)
+{
+    ModalBoxes boxes([&](QWidget &modal) {
+        if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
+            dialog->baudRateBox->setCurrentText(baudRate);
+            dialog->stopBitsBox->setCurrentText(stopBits);
+            dialog->accept();
+        } else {
+            ModalBoxes::closeNormally(modal);
+        }
+    });
+    window.selectPortButton->click();
+    QCOMPARE(boxes.records().size(), 1); // the dialog, and no error box
+}
+
+int brightest(Rgb colour)
+{
+    return std::max({colour.red, colour.green, colour.blue});
+}
+
+} // namespace
+
+class TestVirtualBoard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void levelsFollowTheWindow();
+    void sequenceRunsOnTheBoardsClock();
+    void audioRhythmFollowsTheSoundSlider();
+    void wrongLineGivesNoiseAndANote_data();
+    void wrongLineGivesNoiseAndANote();
+    void partialCodeWaitsForTheBoardsSilenceRule_data();
+    void partialCodeWaitsForTheBoardsSilenceRule();
+    void boardUartReadsThePcsBits_data();
+    void boardUartReadsThePcsBits();
+    void canShowsTheLightOfEachChannel_data();
+    void canShowsTheLightOfEachChannel();
+    void lightOnScreenFollowsTheBrightnessCurve_data();
+    void lightOnScreenFollowsTheBrightnessCurve();
+};
+
+// "Activar", presets, steps and "Resetear": the board's levels are the window's values, as the
+// firmware keeps them, and its window shows them with each code and its time.
+void TestVirtualBoard::levelsFollowTheWindow()
+{
+    BoardRig rig;
+    MainWindow &window = *rig.window;
+    rig.activate();
+    QCOMPARE(rig.codes(), QByteArrayList {"700"});
+    QCOMPARE(rig.board.output(), (Rgb {0, 0, 0}));
+    QCOMPARE(rig.boardWindow.codeList()->item(0)->text(), QString("100 700   negro"));
+
+    const struct
+    {
+        const char *name;
+        QList<Button *> clicks;
+        Rgb levels;
+    } runs[] = {
+        {"red preset", {window.presetRedButton}, {255, 0, 0}},
+        {"red down three times", {window.redDownButton, window.redDownButton, window.redDownButton}, {240, 0, 0}},
+        {"green and blue up", {window.greenUpButton, window.greenUpButton, window.blueUpButton}, {240, 10, 5}},
+        {"red up stops at 250 after a step down",
+            {window.presetWhiteButton, window.redDownButton, window.redUpButton, window.redUpButton}, {250, 255, 255}},
+        {"aqua, then green down", {window.presetAquaButton, window.greenDownButton}, {0, 250, 255}},
+        {"blue down at 0 stays", {window.presetGreenButton, window.blueDownButton}, {0, 255, 0}},
+        {"fuchsia", {window.presetFuchsiaButton}, {255, 0, 255}},
+        {"yellow", {window.presetYellowButton}, {255, 255, 0}},
+        {"Resetear", {window.resetButton}, {0, 0, 0}},
+    };
+    for (const auto &run : runs) {
+        for (Button *button : run.clicks)
+            rig.click(button);
+        QVERIFY2(rig.board.output() == run.levels,
+            qPrintable(QString("%1: board %2").arg(run.name, colourText(rig.board.output()))));
+        QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
+        QCOMPARE(rig.boardWindow.canView()->output(), run.levels);
+        if (run.clicks.last() != window.resetButton) // the window's panel keeps its colour on reset
+            QCOMPARE(BoardRig::colourOf(rig.board.output()), rig.panel());
+    }
+    QCOMPARE(rig.codes().last(), QByteArray("999"));
+    QCOMPARE(rig.boardWindow.modeLabel()->text(), QString("Niveles"));
+    QVERIFY(rig.boardWindow.noteLabel()->isHidden());
+}
+
+// "Secuencia1" starts the colour wheel on the board: its levels move once a frame by the board's
+// clock, with nothing more sent; a step ends it and the board's frame timer with it.
+void TestVirtualBoard::sequenceRunsOnTheBoardsClock()
+{
+    BoardRig rig;
+    const int idleTimers = rig.clock.activeTimers();
+    rig.activate();
+    rig.click(rig.window->sequence1Button);
+    QCOMPARE(rig.codes().last(), QByteArray("130"));
+    QCOMPARE(rig.board.mode(), LightShow::Mode::ColourWheel);
+    QCOMPARE(rig.boardWindow.modeLabel()->text(), QString("Secuencia 1"));
+    QCOMPARE(rig.board.output(), (Rgb {255, 0, 0}));
+
+    // Frames every 16 ms: at 496 ms green has risen half-way; at 1504 ms red falls.
+    rig.clock.advanceBy(16ms);
+    const Rgb firstFrame = rig.board.output();
+    QVERIFY(firstFrame != (Rgb {255, 0, 0}));
+    rig.clock.advanceBy(480ms);
+    QCOMPARE(rig.board.output(), (Rgb {255, 126, 0}));
+    rig.clock.advanceBy(1008ms);
+    QCOMPARE(rig.board.output(), (Rgb {127, 255, 0}));
+    QCOMPARE(rig.boardWindow.canView()->output(), rig.board.output());
+
+    rig.click(rig.window->redUpButton);
+    QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
+    QCOMPARE(rig.board.output(), (Rgb {5, 0, 0}));
+    QCOMPARE(rig.clock.activeTimers(), idleTimers);
+}
+
+// "Audio Ritmo" with the slider as the microphone: louder is brighter, quieter dimmer, silence
+// dark; the first sound out of silence is a beat, which steps the colour to green.
+void TestVirtualBoard::audioRhythmFollowsTheSoundSlider()
+{
+    BoardRig rig;
+    rig.activate();
+    rig.click(rig.window->audioRhythmButton);
+    QCOMPARE(rig.board.mode(), LightShow::Mode::AudioRhythm);
+    QCOMPARE(rig.boardWindow.modeLabel()->text(), QString("Audio Ritmo"));
+    rig.clock.advanceBy(500ms);
+    QCOMPARE(rig.board.output(), (Rgb {0, 0, 0}));
+
+    QSlider *slider = rig.boardWindow.soundSlider();
+    slider->setValue(60);
+    rig.clock.advanceBy(200ms);
+    const Rgb loud = rig.board.output();
+    QVERIFY2(loud.red == 0 && loud.blue == 0 && loud.green > 200, colourText(loud).constData());
+
+    slider->setValue(20);
+    rig.clock.advanceBy(300ms);
+    const Rgb quiet = rig.board.output();
+    QVERIFY2(brightest(quiet) > 0 && brightest(quiet) < brightest(loud) / 2,
+        colourText(quiet).constData());
+
+    slider->setValue(0);
+    rig.clock.advanceBy(1s);
+    QCOMPARE(rig.board.output(), (Rgb {0, 0, 0}));
+    QCOMPARE(rig.boardWindow.canView()->output(), (Rgb {0, 0, 0}));
+}
+
+void TestVirtualBoard::wrongLineGivesNoiseAndANote_data()
+{
+    QTest::addColumn<QString>("baudRate");
+    QTest::addColumn<QString>("stopBits");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("115200 baud") << "115200"
+                                 << "1"
+                                 << "El PC envía a 115200 baudios; la placa espera 9600";
+    QTest::newRow("4800 baud") << "4800"
+                               << "1"
+                               << "El PC envía a 4800 baudios; la placa espera 9600";
+    QTest::newRow("two stop bits read as idle line") << "9600"
+                                                     << "2"
+                                                     << "";
+}
+
+// A line chosen in the dialog that the board cannot read: its window says why, and the red
+// preset and the sequence button reach it as noise that sets nothing. "Activar" puts the line
+// back to 9600 8N1 and the board reads the window again. A second stop bit does no harm.
+void TestVirtualBoard::wrongLineGivesNoiseAndANote()
+{
+    QFETCH(QString, baudRate);
+    QFETCH(QString, stopBits);
+    QFETCH(QString, note);
+
+    BoardRig rig;
+    rig.activate();
+    chooseLine(*rig.window, baudRate, stopBits);
+    rig.click(rig.window->presetRedButton);
+    rig.click(rig.window->sequence1Button);
+    QCOMPARE(rig.board.lineNote(), note);
+    QCOMPARE(rig.boardWindow.noteLabel()->text(), note);
+    QCOMPARE(rig.boardWindow.noteLabel()->isHidden(), note.isEmpty());
+    if (note.isEmpty()) {
+        QCOMPARE(rig.codes(), (QByteArrayList {"700", "750", "130"}));
+        return;
+    }
+    QCOMPARE(rig.codes(), QByteArrayList {"700"});
+    QCOMPARE(rig.board.output(), (Rgb {0, 0, 0}));
+    QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
+
+    rig.activate();
+    rig.click(rig.window->presetRedButton);
+    QCOMPARE(rig.codes(), (QByteArrayList {"700", "700", "750"}));
+    QCOMPARE(rig.board.output(), (Rgb {255, 0, 0}));
+    QVERIFY(rig.boardWindow.noteLabel()->isHidden());
+}
+
+void TestVirtualBoard::partialCodeWaitsForTheBoardsSilenceRule_data()
+{
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QByteArrayList>("codes");
+
+    QTest::newRow("49 ms: one code") << 49 << QByteArrayList {"750"};
+    QTest::newRow("50 ms: the partial code is dropped") << 50 << QByteArrayList {};
+    QTest::newRow("a minute: dropped") << 60000 << QByteArrayList {};
+}
+
+// A code split over two reads, as a slow line delivers it, on the board's millisecond clock.
+void TestVirtualBoard::partialCodeWaitsForTheBoardsSilenceRule()
+{
+    QFETCH(int, gapMs);
+    QFETCH(QByteArrayList, codes);
+
+    VirtualScheduler clock;
+    VirtualBoard board(clock, [&clock] { return clock.now(); });
+    clock.advanceBy(70s); // past a wrap of the board's 16-bit clock
+    board.receive("75", kBoardFormat);
+    clock.advanceBy(std::chrono::milliseconds(gapMs));
+    board.receive("0", kBoardFormat);
+    QByteArrayList read;
+    for (const VirtualBoard::ReceivedCode &code : board.recentCodes())
+        read.append(commandDigits(code.command));
+    QCOMPARE(read, codes);
+}
+
+void TestVirtualBoard::boardUartReadsThePcsBits_data()
+{
+    QTest::addColumn<UartFormat>("format");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("codes");
+
+    QByteArray all;
+    for (const CommandCode &code : kCommandCodes)
+        all += code.digits;
+    QTest::newRow("9600 8N1: every code") << UartFormat {} << all << all;
+    QTest::newRow("9600 8N2: the second stop bit is idle line")
+        << UartFormat {9600, 8, NoParity, 2} << all << all;
+    QTest::newRow("9615 8N1: within the UART's tolerance")
+        << UartFormat {9615, 8, NoParity, 1} << all << all;
+    // Even parity lands in the board's stop bit: digits with an odd number of ones carry a 1
+    // there and pass, the others are framing errors.
+    QTest::newRow("9600 8E1: 111 passes, 750 breaks")
+        << UartFormat {9600, 8, EvenParity, 1} << QByteArray("111750") << QByteArray("111");
+    QTest::newRow("9600 7N1") << UartFormat {9600, 7, NoParity, 1} << all << QByteArray();
+    QTest::newRow("115200 8N1") << UartFormat {115200, 8, NoParity, 1} << all << QByteArray();
+    QTest::newRow("4800 8N1") << UartFormat {4800, 8, NoParity, 1} << all << QByteArray();
+    QTest::newRow("19200 8N1") << UartFormat {19200, 8, NoParity, 1} << all << QByteArray();
+}
+
+// What the board's 9600 8N1 UART makes of the PC's bits, read through the firmware's code reader.
+void TestVirtualBoard::boardUartReadsThePcsBits()
+{
+    QFETCH(UartFormat, format);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, codes);
+
+    LedController controller;
+    QByteArray read;
+    const QByteArray received = receiveAtBoard(sent, format);
+    for (const char byte : received) {
+        Command command;
+        if (controller.receive(static_cast<uint8_t>(byte), 0, command))
+            read += commandDigits(command);
+    }
+    QCOMPARE(read, codes);
+    if (format == kBoardFormat)
+        QCOMPARE(received, sent);
+    else if (codes.isEmpty())
+        QVERIFY(!received.isEmpty()); // noise, not silence
+}
+
+void TestVirtualBoard::canShowsTheLightOfEachChannel_data()
+{
+    QTest::addColumn<Rgb>("output");
+    QTest::addColumn<QList<bool>>("lit"); // red, green, blue LEDs
+
+    QTest::newRow("black") << Rgb {0, 0, 0} << QList<bool> {false, false, false};
+    QTest::newRow("red") << Rgb {255, 0, 0} << QList<bool> {true, false, false};
+    QTest::newRow("green") << Rgb {0, 255, 0} << QList<bool> {false, true, false};
+    QTest::newRow("blue") << Rgb {0, 0, 255} << QList<bool> {false, false, true};
+    QTest::newRow("half aqua") << Rgb {0, 128, 128} << QList<bool> {false, true, true};
+}
+
+// The picture against its dark self: only the LEDs of the channels that give light grow
+// brighter, each in its own colour.
+void TestVirtualBoard::canShowsTheLightOfEachChannel()
+{
+    QFETCH(Rgb, output);
+    QFETCH(QList<bool>, lit);
+
+    CanView view;
+    view.resize(388, 360);
+    const QImage dark = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    view.setOutput(output);
+    const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), dark.size());
+
+    // Pixels where one channel grew clearly more than the other two: the LEDs of that colour.
+    int grown[3] = {};
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto *before = reinterpret_cast<const QRgb *>(dark.constScanLine(y));
+        const auto *after = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            const int rise[3] = {qRed(after[x]) - qRed(before[x]),
+                qGreen(after[x]) - qGreen(before[x]), qBlue(after[x]) - qBlue(before[x])};
+            for (int c = 0; c < 3; ++c) {
+                if (rise[c] > 40 && rise[c] > rise[(c + 1) % 3] + 30
+                    && rise[c] > rise[(c + 2) % 3] + 30)
+                    ++grown[c];
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        QVERIFY2(lit[c] ? grown[c] > 100 : grown[c] == 0,
+            qPrintable(QString("channel %1: %2 pixels").arg(c).arg(grown[c])));
+    }
+}
+
+void TestVirtualBoard::lightOnScreenFollowsTheBrightnessCurve_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("onScreen");
+
+    // Lightness steps look equal, and the screen's own curve is close to lightness: half the
+    // level is a fifth of the light, which the screen shows a little under half way.
+    QTest::newRow("off") << 0 << 0;
+    QTest::newRow("lowest") << 1 << 1;
+    QTest::newRow("a quarter") << 64 << 60;
+    QTest::newRow("half") << 128 << 119;
+    QTest::newRow("full") << 255 << 255;
+}
+
+void TestVirtualBoard::lightOnScreenFollowsTheBrightnessCurve()
+{
+    QFETCH(int, level);
+    QFETCH(int, onScreen);
+
+    const auto value = static_cast<uint8_t>(level);
+    QCOMPARE(screenValue(lightOfLevel(value)), onScreen);
+    QCOMPARE(colourAsSeen(Rgb {value, 0, value}), QColor(onScreen, 0, onScreen));
+}
+
+QTEST_MAIN(TestVirtualBoard)
+
+#include "tst_virtual_board.moc"

@@ -1,0 +1,182 @@
+#include "virtual_board.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// After this long in silence with the levels shown, the controller's state no longer changes
+// (its slowest follower, the loudest-sound memory, settles in about 10 s): a longer idle
+// stretch is caught up with its last part only.
+constexpr std::chrono::milliseconds kSettledAfter = 15s;
+
+constexpr uint16_t kMidSupply = 512;
+constexpr int kFullSwing = 500; // counts either side of mid-supply at the slider's top
+
+} // namespace
+
+VirtualBoard::VirtualBoard(Scheduler &scheduler, Clock clock, QObject *parent)
+    : QObject(parent)
+    , m_scheduler(scheduler)
+    , m_clock(std::move(clock))
+    , m_now(m_clock())
+{ }
+
+VirtualBoard::~VirtualBoard()
+{
+    runFrames(false);
+}
+
+void VirtualBoard::receive(const QByteArray &bytes, const UartFormat &format)
+{
+    catchUp();
+    const Rgb output = m_controller.output();
+    const LightShow::Mode mode = m_controller.light().mode();
+    const QString note = m_lineNote;
+
+    m_lineNote = formatNote(format);
+    const auto atMs = static_cast<uint16_t>(m_now.count());
+    for (const char byte : receiveAtBoard(bytes, format)) {
+        Command command;
+        if (!m_controller.receive(static_cast<uint8_t>(byte), atMs, command))
+            continue;
+        m_recentCodes.push_back({m_now, command});
+        if (m_recentCodes.size() > kRecentCodeCount)
+            m_recentCodes.pop_front();
+        emit codeReceived(m_now, command);
+    }
+    publish(output, mode, note);
+}
+
+void VirtualBoard::setSoundLevel(int level)
+{
+    catchUp(); // the time until now had the old level
+    m_soundLevel = std::clamp(level, 0, kMaxSoundLevel);
+}
+
+void VirtualBoard::hear(const std::vector<Sound> &sounds)
+{
+    m_sounds.insert(m_sounds.end(), sounds.begin(), sounds.end());
+    while (m_sounds.size() > kSoundBacklogMs)
+        m_sounds.pop_front();
+}
+
+void VirtualBoard::catchUp()
+{
+    const std::chrono::milliseconds now = m_clock();
+    if (now <= m_now)
+        return;
+    const Rgb output = m_controller.output();
+    const LightShow::Mode mode = m_controller.light().mode();
+    if (mode == LightShow::Mode::Levels && m_soundLevel == 0 && m_sounds.empty()
+        && now - m_now > kSettledAfter) {
+        m_now = now - kSettledAfter;
+    }
+    for (; m_now < now; ++m_now) {
+        const Sound sound = nextSound();
+        m_controller.millisecond(sound.lowest, sound.highest);
+    }
+    publish(output, mode, m_lineNote);
+}
+
+VirtualBoard::Sound VirtualBoard::nextSound()
+{
+    if (m_soundLevel > 0) {
+        const auto swing = static_cast<uint16_t>(m_soundLevel * kFullSwing / kMaxSoundLevel);
+        return {
+            static_cast<uint16_t>(kMidSupply - swing), static_cast<uint16_t>(kMidSupply + swing)};
+    }
+    if (!m_sounds.empty()) {
+        const Sound sound = m_sounds.front();
+        m_sounds.pop_front();
+        return sound;
+    }
+    return {kMidSupply, kMidSupply}; // a quiet room
+}
+
+// Tells what changed since the given state, and runs the frame timer while the light moves by
+// itself.
+void VirtualBoard::publish(Rgb output, LightShow::Mode mode, const QString &note)
+{
+    const LightShow::Mode now = m_controller.light().mode();
+    runFrames(now != LightShow::Mode::Levels);
+    if ((now == LightShow::Mode::AudioRhythm) != (mode == LightShow::Mode::AudioRhythm))
+        emit listeningChanged(now == LightShow::Mode::AudioRhythm);
+    if (m_controller.output() != output || now != mode || m_lineNote != note)
+        emit changed();
+}
+
+void VirtualBoard::runFrames(bool run)
+{
+    if (run && m_frameTimer == 0)
+        m_frameTimer = m_scheduler.start(kFramePeriod, [this] { catchUp(); });
+    else if (!run && m_frameTimer != 0) {
+        m_scheduler.stop(m_frameTimer);
+        m_frameTimer = 0;
+    }
+}
+
+QString modeName(LightShow::Mode mode)
+{
+    switch (mode) {
+    case LightShow::Mode::Levels:
+        return QStringLiteral("Niveles");
+    case LightShow::Mode::ColourWheel:
+        return QStringLiteral("Secuencia 1");
+    case LightShow::Mode::Strobe:
+        return QStringLiteral("Secuencia 2");
+    case LightShow::Mode::Breathing:
+        return QStringLiteral("Secuencia 3");
+    case LightShow::Mode::Chase:
+        return QStringLiteral("Secuencia 4");
+    case LightShow::Mode::AudioRhythm:
+        return QStringLiteral("Audio Ritmo");
+    }
+    return {};
+}
+
+QString commandName(Command command)
+{
+    switch (command) {
+    case Command::RedUp:
+        return QStringLiteral("rojo +5");
+    case Command::RedDown:
+        return QStringLiteral("rojo -5");
+    case Command::GreenUp:
+        return QStringLiteral("verde +5");
+    case Command::GreenDown:
+        return QStringLiteral("verde -5");
+    case Command::BlueUp:
+        return QStringLiteral("azul +5");
+    case Command::BlueDown:
+        return QStringLiteral("azul -5");
+    case Command::Black:
+        return QStringLiteral("negro");
+    case Command::Red:
+        return QStringLiteral("rojo");
+    case Command::Green:
+        return QStringLiteral("verde");
+    case Command::Blue:
+        return QStringLiteral("azul");
+    case Command::White:
+        return QStringLiteral("blanco");
+    case Command::Fuchsia:
+        return QStringLiteral("fucsia");
+    case Command::Yellow:
+        return QStringLiteral("amarillo");
+    case Command::Aqua:
+        return QStringLiteral("aguamarina");
+    case Command::Sequence1:
+        return QStringLiteral("Secuencia 1");
+    case Command::Sequence2:
+        return QStringLiteral("Secuencia 2");
+    case Command::Sequence3:
+        return QStringLiteral("Secuencia 3");
+    case Command::Sequence4:
+        return QStringLiteral("Secuencia 4");
+    case Command::AudioRhythm:
+        return QStringLiteral("Audio Ritmo");
+    case Command::Reset:
+        return QStringLiteral("reinicio");
+    }
+    return {};
+}

@@ -1,10 +1,11 @@
 # LatasRGB: `make run` sets up, builds and starts the program; `make demo` does the same with
-# the virtual board as its port; `make test` sets up, builds and runs every test offscreen.
+# the virtual board as its port; `make test` sets up, builds and runs every test offscreen;
+# `make package` builds the Debian package into the build folder.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= /dev/ttyACM0
 
-.PHONY: setup build run demo test test-sanitize bench clean firmware flash
+.PHONY: setup build run demo test package test-sanitize bench clean firmware flash
 
 setup:
 	@sh scripts/setup.sh
@@ -24,6 +25,9 @@ demo: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+package: build
+	cmake --build $(BUILD) --target package
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer (the Windows
 # backend's test, built by its own cross-compiler, is left out).

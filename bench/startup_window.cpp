@@ -3,6 +3,7 @@
 // Built twice: as LatasRGB's window, and (BARE_WINDOW) as a bare Qt main window with a menu bar.
 #ifndef BARE_WINDOW
 #include "main_window.h"
+#include "program_icon.h"
 #endif
 
 #include <QApplication>
@@ -60,6 +61,7 @@ int main(int argc, char *argv[])
     window.menuBar()->addAction("A&cerca de...");
     window.resize(964, 529);
 #else
+    QApplication::setWindowIcon(ProgramIcon::icon()); // as the program does
     MainWindow window;
 #endif
     window.show();

@@ -5,6 +5,7 @@
 
 // The port's error: the base text of the failed operation followed by
 // " (win error code: N)", N being the operating system's own code for the failed call.
+// A refused open on Linux carries a hint about the dialout group (see Exception::hint()).
 class ComPortError : public Exception
 {
 public:

@@ -43,7 +43,7 @@ int run(const std::function<std::unique_ptr<QWidget>()> &createMainForm)
             throw Exception(QString());
         }
     } catch (const Exception &e) {
-        ErrorBox::show(e.message());
+        ErrorBox::show(e.message(), e.hint());
     }
     s_terminated = false;
     return 0;

@@ -42,7 +42,7 @@ QString textFor(const QString &message)
     return message;
 }
 
-void show(const QString &message)
+void show(const QString &message, const QString &hint)
 {
     if (s_openBox) {
         ++s_suppressed;
@@ -51,6 +51,8 @@ void show(const QString &message)
     }
     QMessageBox box(QMessageBox::Critical, Application::title(), textFor(message));
     Notices::setUpOkButton(box);
+    if (!hint.isEmpty())
+        box.setInformativeText(hint);
     s_openBox = &box;
     s_shownMessage = message;
     s_suppressed = 0;
@@ -59,34 +61,34 @@ void show(const QString &message)
     s_suppressed = 0;
 }
 
-std::optional<QString> failureOf(const std::function<void()> &handler) noexcept
+std::optional<Failure> failureOf(const std::function<void()> &handler) noexcept
 {
     try {
         handler();
     } catch (const Exception &e) {
-        return e.message();
+        return Failure{e.message(), e.hint()};
     } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
+        return Failure{QString::fromLocal8Bit(e.what()), QString()};
     } catch (...) {
-        return QString();
+        return Failure{};
     }
     return std::nullopt;
 }
 
 void guard(const std::function<void()> &handler) noexcept
 {
-    if (const std::optional<QString> failure = failureOf(handler))
-        show(*failure);
+    if (const std::optional<Failure> failure = failureOf(handler))
+        show(failure->message, failure->hint);
 }
 
-void reportRetrying(const void *source, const QString &message)
+void reportRetrying(const void *source, const Failure &failure)
 {
     const auto reported = s_reportedRuns.find(source);
-    const bool repeat = reported != s_reportedRuns.end() && reported->second == message;
+    const bool repeat = reported != s_reportedRuns.end() && reported->second == failure.message;
     if (repeat && !s_openBox)
         return; // the user has seen this run's box already
-    s_reportedRuns[source] = message;
-    show(message);
+    s_reportedRuns[source] = failure.message;
+    show(failure.message, failure.hint);
 }
 
 void endRun(const void *source)

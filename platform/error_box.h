@@ -21,19 +21,27 @@ namespace ErrorBox {
 // last character sorts after ".".
 QString textFor(const QString &message);
 
-// Shows the message modally (error icon, one OK, the application title as caption) and
-// returns when the box is closed; returns at once when a box is already open.
-void show(const QString &message);
+// Shows the message modally (error icon, one OK, the application title as caption), with the
+// hint, when there is one, as the box's second line; returns when the box is closed; returns at
+// once when a box is already open.
+void show(const QString &message, const QString &hint = {});
 
-// Runs a handler and returns the message of what it raised (empty when that was no toolkit
-// error or exception), or nothing when it returned normally.
-std::optional<QString> failureOf(const std::function<void()> &handler) noexcept;
+// What a handler raised: the message (empty when it was no toolkit error or exception) and the
+// hint for the box's second line.
+struct Failure
+{
+    QString message;
+    QString hint;
+};
+
+// Runs a handler and returns what it raised, or nothing when it returned normally.
+std::optional<Failure> failureOf(const std::function<void()> &handler) noexcept;
 
 // Runs an event's handler; whatever it raises is shown here and goes no further.
 void guard(const std::function<void()> &handler) noexcept;
 
 // A failure of a retrying source; see above.
-void reportRetrying(const void *source, const QString &message);
+void reportRetrying(const void *source, const Failure &failure);
 // Ends the source's run of failures: its next failure is boxed again.
 void endRun(const void *source);
 // Ends every run, when the link has changed (a send went through, the port was opened or

@@ -1,7 +1,8 @@
 #include "exception.h"
 
-Exception::Exception(QString message)
+Exception::Exception(QString message, QString hint)
     : m_message(std::move(message))
+    , m_hint(std::move(hint))
     , m_what(m_message.toUtf8())
 {
 }

@@ -10,12 +10,15 @@
 class Exception : public std::exception
 {
 public:
-    explicit Exception(QString message);
+    explicit Exception(QString message, QString hint = {});
 
     const QString &message() const noexcept { return m_message; }
+    // What the user can do about it, shown as the error box's second line; usually empty.
+    const QString &hint() const noexcept { return m_hint; }
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:
     QString m_message;
+    QString m_hint;
     QByteArray m_what;
 };

@@ -38,13 +38,13 @@ void Timer::tick()
         return;
     if (!m_onTimer)
         return;
-    const std::optional<QString> failure = ErrorBox::failureOf(m_onTimer);
+    const std::optional<ErrorBox::Failure> failure = ErrorBox::failureOf(m_onTimer);
     if (!failure) {
         ErrorBox::endRun(this);
         return;
     }
-    m_scheduler.afterTick([alive = std::weak_ptr<const Timer *>(m_alive), message = *failure] {
+    m_scheduler.afterTick([alive = std::weak_ptr<const Timer *>(m_alive), failure = *failure] {
         if (const auto timer = alive.lock())
-            ErrorBox::reportRetrying(*timer, message);
+            ErrorBox::reportRetrying(*timer, failure);
     });
 }

@@ -1,6 +1,7 @@
 // The window as a user meets it: its start state, activation of the link on a pseudo-terminal,
 // the presets and "Resetear" on the line, the failures of the port, the notices and the menu.
 #include "application.h"
+#include "com_port_error.h"
 #include "error_box.h"
 #include "flaky_device.h"
 #include "modal_boxes.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -49,6 +51,38 @@ bool released(const QString &path)
     return free;
 }
 
+// The error box's second line for a port the user may not open.
+void checkDialoutHint(const QString &informativeText)
+{
+    QVERIFY2(informativeText.contains("sudo usermod -aG dialout $USER")
+                 && informativeText.contains("vuelva a iniciar sesión"),
+             qPrintable(informativeText));
+}
+
+// Takes the rights of an ordinary user (nobody) while it lives, when the test runs as root,
+// whom a file's mode does not stop.
+class UnprivilegedScope
+{
+public:
+    UnprivilegedScope()
+        : m_wasRoot(::geteuid() == 0)
+    {
+        if (m_wasRoot && ::seteuid(kNobody) != 0)
+            qFatal("seteuid(nobody) failed");
+    }
+    ~UnprivilegedScope()
+    {
+        if (m_wasRoot && ::seteuid(0) != 0)
+            qFatal("seteuid(0) failed");
+    }
+    UnprivilegedScope(const UnprivilegedScope &) = delete;
+    UnprivilegedScope &operator=(const UnprivilegedScope &) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool m_wasRoot;
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -65,6 +99,9 @@ private slots:
     void presets();
     void codesFollowEachOtherWithNothingBetween();
     void activatingAMissingPortFails();
+    void activationFailuresAndTheDialoutHint_data();
+    void activationFailuresAndTheDialoutHint();
+    void activatingAPortTheUserMayNotOpenHintsAtTheDialoutGroup();
     void sendingBeforeActivationShowsThePresetThenFails();
     void unpluggedBoardFailsEverySendWithTheLampLit();
     void failingActivationTickRepeatsUnderOneBox();
@@ -260,6 +297,51 @@ void TestMainWindow::activatingAMissingPortFails()
     rig.clock.advanceBy(1000ms);
     QVERIFY(!window.redUpButton->isEnabled());
     QCOMPARE(boxes.records().size(), 1);
+}
+
+void TestMainWindow::activationFailuresAndTheDialoutHint_data()
+{
+    QTest::addColumn<serial::Operation>("operation");
+    QTest::addColumn<int>("osCode");
+    QTest::addColumn<bool>("hinted");
+    QTest::newRow("open refused") << serial::Operation::Open << EACCES << true;
+    QTest::newRow("open of a missing port") << serial::Operation::Open << ENOENT << false;
+    QTest::newRow("open of a held port") << serial::Operation::Open << EBUSY << false;
+    QTest::newRow("line settings refused") << serial::Operation::SetLineSettings << EACCES << false;
+}
+
+void TestMainWindow::activationFailuresAndTheDialoutHint()
+{
+    QFETCH(serial::Operation, operation);
+    QFETCH(int, osCode);
+    QFETCH(bool, hinted);
+    auto device = std::make_unique<FlakyDevice>();
+    device->failOn(operation, osCode);
+    WindowRig rig(std::move(device));
+    ModalBoxes boxes;
+    rig.window->activateButton->click();
+    QCOMPARE(boxes.texts(), QStringList{QString("%1 (win error code: %2)")
+                                            .arg(ComPortError::baseText(operation))
+                                            .arg(osCode)});
+    if (hinted)
+        checkDialoutHint(boxes.records().first().informativeText);
+    else
+        QCOMPARE(boxes.records().first().informativeText, QString());
+}
+
+void TestMainWindow::activatingAPortTheUserMayNotOpenHintsAtTheDialoutGroup()
+{
+    WindowRig rig;
+    MainWindow &window = *rig.window;
+    QCOMPARE(::chmod(rig.board.path().toLocal8Bit().constData(), 0), 0);
+    ModalBoxes boxes;
+    {
+        UnprivilegedScope ordinaryUser;
+        window.activateButton->click();
+    }
+    QCOMPARE(boxes.texts(), QStringList{"Unable to open com port (win error code: 13)"});
+    checkDialoutHint(boxes.records().first().informativeText);
+    QVERIFY(!window.comPort->isOpen());
 }
 
 void TestMainWindow::sendingBeforeActivationShowsThePresetThenFails()

@@ -4,6 +4,7 @@
 #include "announced_ports.h"
 #include "board_pty.h"
 #include "board_window.h"
+#include "program_icon.h"
 #include "sound_input.h"
 #include "termination_signals.h"
 #include "virtual_board.h"
@@ -22,6 +23,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("latasrgb-placa"));
     QApplication::setApplicationDisplayName(QStringLiteral("Placa virtual LatasRGB"));
     QApplication::setApplicationVersion(QStringLiteral(LATAS_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("latasrgb-placa"));
+    QApplication::setWindowIcon(ProgramIcon::icon());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

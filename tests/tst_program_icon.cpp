@@ -1,0 +1,32 @@
+// The programs' window icon: every size rendered when the program was built is embedded and
+// shows the can on a transparent square.
+#include "program_icon.h"
+
+#include <QtTest>
+
+class TestProgramIcon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everySizeShowsTheCan();
+};
+
+void TestProgramIcon::everySizeShowsTheCan()
+{
+    const QIcon icon = ProgramIcon::icon();
+    const QList<int> sizes{16, 22, 24, 32, 48, 64, 128, 256};
+    QList<int> available;
+    for (const QSize &size : icon.availableSizes())
+        available.append(size.width());
+    QCOMPARE(available, sizes);
+    for (const int size : sizes) {
+        const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        QCOMPARE(image.size(), QSize(size, size));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(image.pixelColor(size / 2, size / 3).alpha(), 255); // the can's front
+    }
+}
+
+QTEST_MAIN(TestProgramIcon)
+#include "tst_program_icon.moc"

@@ -35,15 +35,18 @@ ComPort::~ComPort()
 
 void ComPort::setPortName(const QString &port)
 {
-    // The same name changes nothing, unless the open port's device has gone: a board plugged
-    // back in comes back under its old name, and setting that name again reaches it.
-    if (port == m_port && !(m_connected && m_device->isGone()))
+    // An open port whose device has gone is reopened under the name set, its own included: a
+    // board plugged back in comes back under its old name, and setting that name reaches it.
+    const bool gone = m_connected && m_device->isGone();
+    if (port == m_port && !gone)
         return;
-    if (!m_connected) {
+    // Another name of the open device ("COM1" for /dev/ttyS0) is no change of port.
+    if (!m_connected
+        || (!gone && serial::namesSamePort(port.toStdString(), m_port.toStdString()))) {
         m_port = port;
         return;
     }
-    // A port whose device has gone may refuse the drop of its queues; the change of port
+    // A port whose device has gone may refuse the drop of its input; the change of port
     // releases it all the same, so that choosing another port always gets away from it.
     release();
     m_port = port;
@@ -132,7 +135,7 @@ void ComPort::release() noexcept
     try {
         m_device->purge();
     } catch (const serial::SerialError &) {
-        // The device is released below whether or not its queues could be dropped.
+        // The device is released below whether or not its input could be dropped.
     }
     m_device->close();
     m_connected = false;

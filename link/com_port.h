@@ -15,10 +15,11 @@
 
 // The serial port component: its name, its line settings and whether it is open. Setting a
 // value equal to the current one changes nothing. A new value on a closed port is stored for the
-// next open(); on an open port it takes effect at once: a new name closes the port and opens the
-// new one, a new line setting is applied to the device. The one exception: setting its own name
-// again on an open port whose device has gone (unplugged) closes and reopens it, which is how a
-// board that was plugged back in is reached again. Between beginUpdate() and endUpdate()
+// next open(); on an open port it takes effect at once: a name of another device closes the port
+// and opens the new one (another name of the same device is only stored), a new line setting is
+// applied to the device. Setting a name of the open device again when that device has gone
+// (unplugged) closes and reopens the port, which is how a board that was plugged back in is
+// reached again. Between beginUpdate() and endUpdate()
 // the configuration of an open port is held back and written once at the end. Every failure
 // raises ComPortError; nothing here retries, and no failure closes or opens the port by itself.
 class ComPort : public QObject
@@ -49,7 +50,8 @@ public:
     // Opens the named port, then requests its queues, applies the line settings and the
     // time-outs; any failure releases the device again. Does nothing on an open port.
     void open();
-    // Drops what is queued and releases the port; when the drop fails the port stays open.
+    // Drops unread input, lets the written codes leave (see serial::Device::close()) and
+    // releases the port; when the drop fails the port stays open.
     void close();
     // Writes the bytes as one write and returns when it has finished or timed out.
     int write(const QByteArray &text);

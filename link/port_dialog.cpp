@@ -5,12 +5,14 @@
 #include "port_list.h"
 #include "com_port.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +33,36 @@ QComboBox *addList(QGridLayout *grid, const QString &label, const QStringList &e
     return list;
 }
 
+// The listed name of the port's device: the name itself when listed, else another name of it
+// ("COM1" is listed as /dev/ttyS0, /dev/ttyACM0 as its /dev/serial/by-id name).
+int indexOfPort(const QStringList &portNames, const QString &port)
+{
+    const int exact = static_cast<int>(portNames.indexOf(port));
+    if (exact >= 0)
+        return exact;
+    for (int i = 0; i < portNames.size(); ++i) {
+        if (serial::namesSamePort(portNames[i].toStdString(), port.toStdString()))
+            return i;
+    }
+    return -1;
+}
+
+// Each port's description as its tool tip, and a popup wide enough for the longest name.
+void describePorts(QComboBox &list)
+{
+    int widest = 0;
+    for (int i = 0; i < list.count(); ++i) {
+        const QString name = list.itemText(i);
+        const std::string description = serial::describePort(name.toStdString());
+        if (!description.empty())
+            list.setItemData(i, QString::fromStdString(description), Qt::ToolTipRole);
+        widest = std::max(widest, list.view()->fontMetrics().horizontalAdvance(name));
+    }
+    // Room for the item's margins and a scroll bar.
+    list.view()->setMinimumWidth(widest + 4 * list.view()->fontMetrics().averageCharWidth()
+                                 + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+}
+
 } // namespace
 
 PortDialog::PortDialog(ComPort &port, const QStringList &portNames, QWidget *parent)
@@ -41,8 +73,8 @@ PortDialog::PortDialog(ComPort &port, const QStringList &portNames, QWidget *par
 
     auto *group = new QGroupBox(QStringLiteral(" Settings "));
     auto *grid = new QGridLayout(group);
-    portBox = addList(grid, QStringLiteral("Port"), portNames,
-                     static_cast<int>(portNames.indexOf(port.portName())));
+    portBox = addList(grid, QStringLiteral("Port"), portNames, indexOfPort(portNames, port.portName()));
+    describePorts(*portBox);
     baudRateBox = addList(grid, QStringLiteral("Baud rate"),
                      {"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400",
                       "19200", "38400", "56000", "57600", "115200", "128000", "256000"},

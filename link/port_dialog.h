@@ -14,7 +14,9 @@ class ComPort;
 
 // The port dialog "Setup": six drop-down lists in a group " Settings " (port, baud rate, data
 // bits, stop bits, parity, flow control), "OK" and "Cancel". It opens on the port's present
-// values and keeps nothing after it closes; only apply() changes the port.
+// values (the port list selects the entry that names the port's device, whatever name the port
+// has, and shows each port's description as a tool tip) and keeps nothing after it closes; only
+// apply() changes the port.
 class PortDialog : public QDialog
 {
     Q_OBJECT

@@ -89,4 +89,10 @@ std::vector<std::string> listPorts()
     return ports;
 }
 
+std::string describePort(const std::string &)
+{
+    // The registry list carries no description of its ports.
+    return std::string();
+}
+
 } // namespace serial

@@ -47,11 +47,18 @@ public:
     // True when the device behind the open port has gone (unplugged, hung up), so that opening
     // the same name again may reach the device that came back. Never fails.
     virtual bool isGone() const = 0;
-    // Drops what is still queued (PurgeComm); throws on failure.
+    // Drops unread input (PurgeComm); output already written is left to leave. Throws on failure.
     virtual void purge() = 0;
-    // Releases the device; never fails.
+    // Lets the output already written leave, then releases the device; never fails. The wait is
+    // bounded by the write time-out of what is still queued: what has not left by then is
+    // dropped, so that a stopped line cannot hang the close. A device that has gone is released
+    // at once.
     virtual void close() noexcept = 0;
 };
+
+// Whether two port names reach the same device: "COM1" and /dev/ttyS0 on Linux, a link such as
+// /dev/serial/by-id/... and its target; on Windows "com3" and "COM3".
+bool namesSamePort(const std::string &first, const std::string &second);
 
 // The backend of the system the program was built for.
 std::unique_ptr<Device> makeDevice();

@@ -1,6 +1,7 @@
 #include "serial_device_posix.h"
 
 #include "serial_device_posix_baud.h"
+#include "system_paths.h"
 
 #include <cctype>
 #include <cerrno>
@@ -9,7 +10,9 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace serial {
@@ -100,9 +103,25 @@ std::string posixDevicePath(const std::string &portName)
                 return portName;
             number = number * 10 + (portName[i] - '0');
         }
-        return "/dev/ttyS" + std::to_string(number - 1);
+        return systemPaths().dev + "/ttyS" + std::to_string(number - 1);
     }
     return portName;
+}
+
+bool namesSamePort(const std::string &first, const std::string &second)
+{
+    const std::string firstPath = posixDevicePath(first);
+    const std::string secondPath = posixDevicePath(second);
+    if (firstPath == secondPath)
+        return true;
+    // stat() follows links: a by-id name and its kernel name meet in one device node.
+    struct stat a {};
+    struct stat b {};
+    if (::stat(firstPath.c_str(), &a) != 0 || ::stat(secondPath.c_str(), &b) != 0)
+        return false;
+    if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))
+        return a.st_rdev == b.st_rdev;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void configureTermios(termios &tio, const LineSettings &settings)
@@ -262,14 +281,34 @@ std::size_t PosixDevice::writeAll(const char *data, std::size_t size)
 
 void PosixDevice::purge()
 {
-    if (::tcflush(m_fd, TCIOFLUSH) != 0)
+    // Input only: flushing the output would throw away codes that a finished send handed over
+    // (on a pseudo-terminal even those already on their way to the other side).
+    if (::tcflush(m_fd, TCIFLUSH) != 0)
         fail(Operation::Purge, errno);
+}
+
+void PosixDevice::drainOutput() noexcept
+{
+    using Clock = std::chrono::steady_clock;
+    int queued = 0;
+    // A device that has gone fails the request: nothing can leave, so it is closed at once.
+    if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+        return;
+    // tcdrain() has no time-out, and the kernel's own close waits up to 30 s on a stopped line.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeouts.forBytes(queued));
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return;
+    }
+    ::tcflush(m_fd, TCOFLUSH);
 }
 
 void PosixDevice::close() noexcept
 {
     if (!isOpen())
         return;
+    drainOutput();
     ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;

@@ -11,13 +11,15 @@ namespace serial {
 // and the modem lines are set apart.
 void configureTermios(termios &tio, const LineSettings &settings);
 
-// A port name as a device path: "COMn" (any case) names the n-th serial port, /dev/ttyS<n-1>,
-// as it does on Windows; any other name is taken as the path itself ("/dev/ttyACM0").
+// A port name as a device path: "COMn" (any case) names the n-th serial port, /dev/ttyS<n-1>
+// (in the device folder of systemPaths()), as it does on Windows; any other name is taken as the
+// path itself ("/dev/ttyACM0").
 std::string posixDevicePath(const std::string &portName);
 
 // The POSIX backend: the device opened non-blocking and exclusive (flock plus TIOCEXCL), raw
 // termios from the settings, DTR and RTS set as asked (a device without modem lines, such as a
-// pseudo-terminal, is no error), writes bounded by the write time-out through poll().
+// pseudo-terminal, is no error), writes bounded by the write time-out through poll(), a close
+// that waits for the queued output (TIOCOUTQ) as long as the write time-out allows.
 class PosixDevice final : public Device
 {
 public:
@@ -38,6 +40,7 @@ public:
 
 private:
     std::size_t writeAll(const char *data, std::size_t size);
+    void drainOutput() noexcept;
 
     int m_fd = -1;
     int m_lastWriteError = 0;

@@ -84,6 +84,15 @@ std::wstring win32DevicePath(const std::string &portName)
     return L"\\\\.\\" + name;
 }
 
+bool namesSamePort(const std::string &first, const std::string &second)
+{
+    const std::wstring a = win32DevicePath(first);
+    const std::wstring b = win32DevicePath(second);
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE)
+        == CSTR_EQUAL;
+}
+
 DCB lineSettingsDcb(const DCB &current, const LineSettings &settings, int inputQueueSize)
 {
     DCB dcb = current;
@@ -186,6 +195,7 @@ void Win32Device::applyTimeouts(const WriteTimeouts &timeouts)
     values.WriteTotalTimeoutConstant = static_cast<DWORD>(timeouts.totalConstantMs);
     if (!SetCommTimeouts(m_handle, &values))
         failWithLastError(Operation::SetTimeouts);
+    m_timeouts = timeouts;
 }
 
 std::size_t Win32Device::write(const char *data, std::size_t size)
@@ -250,13 +260,33 @@ void Win32Device::purge()
 {
     if (!isOpen())
         fail(Operation::Purge, ERROR_INVALID_HANDLE);
-    if (!PurgeComm(m_handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
+    // Input only: output already written is left to leave (see close()).
+    if (!PurgeComm(m_handle, PURGE_RXABORT | PURGE_RXCLEAR))
         failWithLastError(Operation::Purge);
+}
+
+void Win32Device::drainOutput() noexcept
+{
+    DWORD errors = 0;
+    COMSTAT status {};
+    // A device that has gone fails the request: nothing can leave, so it is closed at once.
+    if (!ClearCommError(m_handle, &errors, &status) || status.cbOutQue == 0)
+        return;
+    // FlushFileBuffers has no time-out; a stopped line would hang the close.
+    const ULONGLONG deadline = GetTickCount64()
+        + static_cast<ULONGLONG>(m_timeouts.forBytes(static_cast<int>(status.cbOutQue)));
+    while (GetTickCount64() < deadline) {
+        Sleep(2);
+        if (!ClearCommError(m_handle, &errors, &status) || status.cbOutQue == 0)
+            return;
+    }
+    PurgeComm(m_handle, PURGE_TXABORT | PURGE_TXCLEAR);
 }
 
 void Win32Device::close() noexcept
 {
     if (isOpen()) {
+        drainOutput();
         CloseHandle(m_handle);
         m_handle = INVALID_HANDLE_VALUE;
     }

@@ -17,7 +17,8 @@ std::wstring win32DevicePath(const std::string &portName);
 DCB lineSettingsDcb(const DCB &current, const LineSettings &settings, int inputQueueSize);
 
 // The Win32 backend: the port opened exclusively for overlapped I/O, the DCB built from the
-// settings, the driver's write time-out bounding each write, reads switched off.
+// settings, the driver's write time-out bounding each write, reads switched off, a close that
+// waits for the driver's output queue as long as the write time-out allows.
 class Win32Device final : public Device
 {
 public:
@@ -42,6 +43,7 @@ public:
 
 private:
     std::size_t writeAll(const char *data, std::size_t size);
+    void drainOutput() noexcept;
 
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     DWORD m_lastWriteError = 0;
@@ -49,6 +51,8 @@ private:
     HANDLE m_writeEvent = nullptr;
     // The size asked for the driver's input queue; the flow-control limits are taken from it.
     int m_inputQueueSize = kInputQueueSize;
+    // Bounds the wait for queued output when the port closes.
+    WriteTimeouts m_timeouts;
 };
 
 } // namespace serial

@@ -24,6 +24,8 @@ MainWindow::MainWindow(
     Fonts::installSubstitutes();
     setupUi(this);
     AccessKeys::assignTo(mainMenu);
+    for (QLineEdit *box : {redLevelEdit, greenLevelEdit, blueLevelEdit, redLetterEdit, greenLetterEdit, blueLetterEdit})
+        AccessKeys::keepOutOfText(box);
     connectionLamp->setPort(comPort);
     // A port opened or closed is a new situation: a timer that fails after it has its box again.
     connect(comPort, &ComPort::connectionChanged, this, [] { ErrorBox::endAllRuns(); });

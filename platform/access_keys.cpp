@@ -1,11 +1,33 @@
 #include "access_keys.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSet>
 #include <QWidget>
 
 namespace AccessKeys {
+
+namespace {
+
+class AltKeyFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // A menu's access key never gets here: the shortcut takes it first.
+        return (key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier)
+            && !key->text().isEmpty() && key->text().front().isPrint();
+    }
+};
+
+} // namespace
 
 QStringList assign(const QStringList &captions)
 {
@@ -39,6 +61,11 @@ void assignTo(QWidget *menuBarOrMenu)
         if (QMenu *menu = actions[i]->menu())
             assignTo(menu);
     }
+}
+
+void keepOutOfText(QWidget *textBox)
+{
+    textBox->installEventFilter(new AltKeyFilter(textBox));
 }
 
 } // namespace AccessKeys

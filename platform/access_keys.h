@@ -15,4 +15,8 @@ QStringList assign(const QStringList &captions);
 // Marks the actions of a menu bar or menu, and of every menu below it, level by level.
 void assignTo(QWidget *menuBarOrMenu);
 
+// Alt with a key is an access key: in this text box, one that no menu takes types nothing
+// (as on Windows). AltGr, which Windows reports as Ctrl+Alt, still types its character.
+void keepOutOfText(QWidget *textBox);
+
 } // namespace AccessKeys

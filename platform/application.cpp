@@ -2,6 +2,7 @@
 
 #include "error_box.h"
 #include "exception.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -33,6 +34,9 @@ int run(const std::function<std::unique_ptr<QWidget>()> &createMainForm)
     s_terminated = false;
     try {
         try {
+            // A termination signal ends the program as "Salir" does: the loop ends, the window
+            // and its port are destroyed below, the exit code is 0.
+            const TerminationSignals termination([] { terminate(); });
             std::unique_ptr<QWidget> mainForm = createMainForm();
             mainForm->show();
             QApplication::exec();

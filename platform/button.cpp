@@ -2,6 +2,8 @@
 
 #include "error_box.h"
 
+#include <QKeyEvent>
+
 Button::Button(QWidget *parent)
     : QPushButton(parent)
 {
@@ -14,4 +16,17 @@ void Button::performClick()
 {
     if (m_onClick)
         m_onClick();
+}
+
+void Button::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // One press per key stroke, as Space gives; click() goes through the error guard.
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }

@@ -6,7 +6,8 @@
 
 // A push button with one click handler. A user's click runs it through the error guard;
 // performClick(), the programmatic click, runs it directly whether or not the button is enabled, so an
-// error raised in the handler travels on to the caller.
+// error raised in the handler travels on to the caller. Enter presses a focused button as Space
+// does (QPushButton does so only in dialogs).
 class Button : public QPushButton
 {
     Q_OBJECT
@@ -16,6 +17,9 @@ public:
 
     void setOnClick(std::function<void()> handler) { m_onClick = std::move(handler); }
     void performClick();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::function<void()> m_onClick;

@@ -4,6 +4,7 @@
 #include "number_conversion.h"
 #include "window_rig.h"
 
+#include <QClipboard>
 #include <QtTest>
 
 namespace {
@@ -34,6 +35,7 @@ private slots:
     void rejectedTextEndsTheStepBeforeAnything_data();
     void rejectedTextEndsTheStepBeforeAnything();
     void failedSendLeavesNewTextsAndTheOldPanel();
+    void pastedTextOfAnyLengthIsReadWhole();
 };
 
 void TestChannelSteps::redClimbsToTwoHundredFifty()
@@ -94,6 +96,13 @@ void TestChannelSteps::typedValues_data()
     QTest::newRow("300, red up") << QStringList{"300", "0", "0"} << "redUpButton"
                                  << QStringList{"300", "0", "0"} << QByteArray()
                                  << QColor(44, 0, 0);
+    // A step that goes nowhere rewrites nothing: " 12.7 " would become "12".
+    QTest::newRow("246, red up, 12.7 in green") << QStringList{"246", " 12.7 ", "0"} << "redUpButton"
+                                                << QStringList{"246", " 12.7 ", "0"}
+                                                << QByteArray() << QColor(246, 12, 0);
+    QTest::newRow("3, green down, 12.7 in blue") << QStringList{"0", "3", " 12.7 "} << "greenDownButton"
+                                                 << QStringList{"0", "3", " 12.7 "}
+                                                 << QByteArray() << QColor(0, 3, 12);
     QTest::newRow("300, red down") << QStringList{"300", "0", "0"} << "redDownButton"
                                    << QStringList{"295", "0", "0"} << QByteArray("444")
                                    << QColor(39, 0, 0);
@@ -199,6 +208,25 @@ void TestChannelSteps::failedSendLeavesNewTextsAndTheOldPanel()
     QVERIFY(boxes.texts().first().startsWith("WriteFile function failed (win error code: "));
     QCOMPARE(texts(window), (QStringList{"5", "255", "0"}));
     QCOMPARE(window.mixPanel->color(), QColor(0, 255, 0));
+}
+
+// Qt cuts a box's text at 32,767 characters by default; a level box keeps it whole, so the
+// "5" at the end of 40,000 zeros is read, not dropped.
+void TestChannelSteps::pastedTextOfAnyLengthIsReadWhole()
+{
+    WindowRig rig;
+    MainWindow &window = *rig.window;
+    rig.activate();
+    const QString pasted = QString(40000, u'0') + u'5';
+    for (QLineEdit *box : {window.redLevelEdit, window.greenLevelEdit, window.blueLevelEdit}) {
+        QApplication::clipboard()->setText(pasted);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->text().size(), pasted.size());
+    }
+    window.redUpButton->click();
+    QCOMPARE(texts(window), (QStringList{"10", "5", "5"}));
+    QCOMPARE(rig.board.takeBytes(), QByteArray("111"));
 }
 
 QTEST_MAIN(TestChannelSteps)

@@ -1,6 +1,7 @@
 // The serial link below the window: the POSIX backend on a pseudo-terminal, the port component's
 // setters on an open and a closed port, its errors, port names and the system's port list.
 #include "com_port_error.h"
+#include "fake_system.h"
 #include "flaky_device.h"
 #include "port_list.h"
 #include "pty_controller.h"
@@ -35,13 +36,6 @@ QString failureOf(const std::function<void()> &action)
     return QString();
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 } // namespace
 
 class TestLink : public QObject
@@ -61,7 +55,12 @@ private slots:
     void settersOnAClosedPortOnlyStore();
     void heldBackConfigurationIsWrittenOnce();
     void closeOfAGoneDevice();
+    void closeLetsTheWrittenCodesLeave();
     void portListFromSysfs();
+    void portDescriptions_data();
+    void portDescriptions();
+    void namesOfTheSameDevice_data();
+    void namesOfTheSameDevice();
     void portNamesAreSortedWithoutRegardToCase();
     void unreadablePortListGivesTheReadingError();
 };
@@ -264,7 +263,7 @@ void TestLink::closeOfAGoneDevice()
     port.open();
     flaky.failOn(serial::Operation::Purge, EIO);
 
-    // close() gives up when the queues cannot be dropped, and the link stays open ...
+    // close() gives up when the unread input cannot be dropped, and the link stays open ...
     QCOMPARE(failureOf([&] { port.close(); }),
              QString("PurgeComm function failed (win error code: %1)").arg(EIO));
     QVERIFY(port.isOpen());
@@ -280,25 +279,116 @@ void TestLink::closeOfAGoneDevice()
     QCOMPARE(first.takeBytes(), QByteArray());
 }
 
+// Closing drops unread input only: a code that a finished send handed over still arrives. The
+// loss, when output was flushed too, was a race with the kernel's delivery, hence the rounds.
+void TestLink::closeLetsTheWrittenCodesLeave()
+{
+    PtyController board;
+    QByteArray lost;
+    for (int round = 0; round < 200; ++round) {
+        const QByteArray code = QByteArray::number(700 + round);
+        {
+            ComPort port{std::make_unique<serial::PosixDevice>()};
+            port.setPortName(board.path());
+            port.open();
+            port.write(code);
+            if (round % 2) // else the destruction closes it
+                port.close();
+        }
+        const QByteArray arrived = board.takeBytes();
+        if (arrived != code)
+            lost += "'" + arrived + "' for '" + code + "' ";
+    }
+    QCOMPARE(lost, QByteArray());
+}
+
 void TestLink::portListFromSysfs()
 {
-    QTemporaryDir sys;
-    const QString root = sys.path();
-    auto tty = [&](const QString &name, bool device, const QByteArray &type) {
-        QVERIFY(QDir(root).mkpath(name));
-        if (device)
-            QVERIFY(QDir(root).mkpath(name + "/device"));
-        if (!type.isNull())
-            writeFile(root + "/" + name + "/type", type + "\n");
-    };
-    tty("ttyS0", true, "4");     // a real UART
-    tty("ttyS1", true, "0");     // a legacy slot with no chip behind it
-    tty("ttyACM0", true, {});    // a USB board: no type attribute
-    tty("ttyUSB1", true, {});
-    tty("tty1", false, {});      // a virtual console
-    std::vector<std::string> ports = serial::listPortsIn(root.toStdString(), "/dev");
+    FakeSystem system;
+    system.addUart("ttyS0", {});            // a real UART
+    system.addTty("ttyS1", true, "0");      // a legacy slot with no chip behind it
+    const QString uno = system.addUsbBoard("ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno",
+                                           "usb-Arduino_Uno_7583-if00", {});
+    system.addTty("ttyUSB1", true);         // a USB adapter that udev gave no stable name
+    system.addTty("tty1", false);           // a virtual console
+    std::vector<std::string> ports = serial::listPorts();
     std::sort(ports.begin(), ports.end());
-    QCOMPARE(ports, (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB1"}));
+    const QString dev = system.dev();
+    QCOMPARE(ports, (std::vector<std::string>{uno.toStdString(), (dev + "/ttyS0").toStdString(),
+                                              (dev + "/ttyUSB1").toStdString()}));
+
+    // A board with two stable names is listed once, by the first in name order.
+    system.addUsbBoard("ttyACM1", "Maker", "Board", "usb-b-if00", {});
+    system.relink("usb-a-if00", "ttyACM1");
+    ports = serial::listPorts();
+    QCOMPARE(std::count(ports.begin(), ports.end(), (dev + "/serial/by-id/usb-a-if00").toStdString()),
+             1);
+    QCOMPARE(std::count(ports.begin(), ports.end(), (dev + "/serial/by-id/usb-b-if00").toStdString()),
+             0);
+}
+
+void TestLink::portDescriptions_data()
+{
+    QTest::addColumn<QString>("name"); // "@" stands for the device folder
+    QTest::addColumn<QString>("description");
+    QTest::newRow("by-id name") << "@/serial/by-id/usb-Arduino_Uno-if00"
+                                << "Arduino (www.arduino.cc) Arduino Uno (@/ttyACM0)";
+    QTest::newRow("kernel name") << "@/ttyACM0" << "Arduino (www.arduino.cc) Arduino Uno";
+    QTest::newRow("adapter, product naming its maker") << "@/ttyUSB0" << "FTDI FT232R USB UART";
+    QTest::newRow("UART") << "COM1" << "serial8250";
+    QTest::newRow("unknown") << "/dev/pts/999" << "";
+}
+
+void TestLink::portDescriptions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    FakeSystem system;
+    system.addUart("ttyS0", {});
+    system.addUsbBoard("ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno", "usb-Arduino_Uno-if00",
+                       {});
+    // A USB-serial adapter's tty sits one level below its interface.
+    system.addUsbBoard("ttyUSB0", "FTDI", "FTDI FT232R USB UART", "usb-FTDI-if00", {});
+    const QString interface = system.sysfs() + "/devices/usb1/1-ttyUSB0/1-ttyUSB0:1.0";
+    QVERIFY(QDir().mkpath(interface + "/ttyUSB0"));
+    QFile::remove(system.sysfs() + "/class/tty/ttyUSB0/device");
+    QVERIFY(QFile::link(interface + "/ttyUSB0", system.sysfs() + "/class/tty/ttyUSB0/device"));
+
+    name.replace("@", system.dev());
+    description.replace("@", system.dev());
+    QCOMPARE(QString::fromStdString(serial::describePort(name.toStdString())), description);
+}
+
+void TestLink::namesOfTheSameDevice_data()
+{
+    QTest::addColumn<QString>("first"); // "@" stands for the device folder
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("COM1, its device") << "COM1" << "@/ttyS0" << true;
+    QTest::newRow("com1, its device") << "com1" << "@/ttyS0" << true;
+    QTest::newRow("COM2, the first port") << "COM2" << "@/ttyS0" << false;
+    QTest::newRow("by-id, its target") << "@/serial/by-id/usb-Uno-if00" << "@/ttyACM0" << true;
+    QTest::newRow("by-id, another board") << "@/serial/by-id/usb-Uno-if00" << "@/ttyACM1" << false;
+    QTest::newRow("by-id, a name that has gone") << "@/serial/by-id/usb-Uno-if00" << "@/ttyACM7"
+                                                 << false;
+    QTest::newRow("two missing names") << "@/ttyACM7" << "@/ttyACM8" << false;
+}
+
+void TestLink::namesOfTheSameDevice()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, same);
+    FakeSystem system;
+    PtyController uno;
+    PtyController other;
+    system.addUart("ttyS0", {});
+    system.addUsbBoard("ttyACM0", "Arduino", "Uno", "usb-Uno-if00", uno.path());
+    system.addUsbBoard("ttyACM1", "Arduino", "Mega", "usb-Mega-if00", other.path());
+    first.replace("@", system.dev());
+    second.replace("@", system.dev());
+    QCOMPARE(serial::namesSamePort(first.toStdString(), second.toStdString()), same);
+    QCOMPARE(serial::namesSamePort(second.toStdString(), first.toStdString()), same);
 }
 
 void TestLink::portNamesAreSortedWithoutRegardToCase()
@@ -311,7 +401,7 @@ void TestLink::portNamesAreSortedWithoutRegardToCase()
 void TestLink::unreadablePortListGivesTheReadingError()
 {
     try {
-        serial::listPortsIn("/no/such/sysfs", "/dev");
+        serial::listPortsIn({"/no/such/sysfs", "/dev"});
         QFAIL("reading a missing folder should fail");
     } catch (const serial::SerialError &error) {
         QCOMPARE(error.operation(), serial::Operation::ListPorts);

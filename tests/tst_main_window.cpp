@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -93,6 +94,10 @@ private slots:
     void startState();
     void focusStartsInTheRedEditAndTabSkipsWhatCannotTakeIt();
     void menuAccessKeys();
+    void keysOnAFocusedButton_data();
+    void keysOnAFocusedButton();
+    void altKeysInALevelBox_data();
+    void altKeysInALevelBox();
     void activationOpensThePortAndUnlocksAfterOneTick();
     void activationTwiceGivesOneTickThenAnother();
     void presets_data();
@@ -111,6 +116,8 @@ private slots:
     void escAndEnterCloseANotice();
     void creditLabelTogglesTheLetterBoxes();
     void salirEndsTheProgramAndReleasesThePort();
+    void terminationSignalEndsTheProgramAsSalirDoes_data();
+    void terminationSignalEndsTheProgramAsSalirDoes();
 };
 
 void TestMainWindow::startState()
@@ -179,6 +186,70 @@ void TestMainWindow::menuAccessKeys()
     ModalBoxes boxes;
     QTest::keyClick(&window, Qt::Key_T, Qt::AltModifier);
     QTRY_COMPARE(boxes.texts(), QStringList{"Vea Modulo Color en Corvenda 3 y Lodrana"});
+}
+
+void TestMainWindow::keysOnAFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << QByteArray("999");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << QByteArray("999");
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                  << QByteArray("999");
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << QByteArray();
+    QTest::newRow("a letter") << int(Qt::Key_X) << int(Qt::NoModifier) << QByteArray();
+}
+
+// Enter presses the focused button as Space does.
+void TestMainWindow::keysOnAFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QByteArray, sent);
+    WindowRig rig;
+    MainWindow &window = *rig.window;
+    QCOMPARE(rig.activate(), QByteArray("700"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.resetButton->setFocus();
+    QCOMPARE(QApplication::focusWidget(), window.resetButton);
+    ModalBoxes boxes;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(rig.board.takeBytes(), sent);
+    QCOMPARE(boxes.records().size(), 0);
+}
+
+void TestMainWindow::altKeysInALevelBox_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("x") << int(Qt::Key_X) << int(Qt::NoModifier) << "0x";
+    QTest::newRow("Alt+X") << int(Qt::Key_X) << int(Qt::AltModifier) << "0";
+    QTest::newRow("Alt+Shift+X") << int(Qt::Key_X) << int(Qt::AltModifier | Qt::ShiftModifier)
+                                 << "0";
+    QTest::newRow("Alt+5") << int(Qt::Key_5) << int(Qt::AltModifier) << "0";
+    // AltGr, as Windows reports it, still types.
+    QTest::newRow("Ctrl+Alt+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::AltModifier)
+                                << "0q";
+}
+
+// Alt with a letter that no menu takes types nothing into a level box, so the next step reads
+// what the box showed before.
+void TestMainWindow::altKeysInALevelBox()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    WindowRig rig;
+    MainWindow &window = *rig.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.redLevelEdit);
+    window.redLevelEdit->end(false);
+    QTest::keyClick(window.redLevelEdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(window.redLevelEdit->text(), text);
 }
 
 void TestMainWindow::activationOpensThePortAndUnlocksAfterOneTick()
@@ -541,6 +612,47 @@ void TestMainWindow::salirEndsTheProgramAndReleasesThePort()
     QCOMPARE(exitCode, 0);
     QCOMPARE(shown, nullptr); // the window is gone
     QVERIFY(released(port));
+}
+
+void TestMainWindow::terminationSignalEndsTheProgramAsSalirDoes_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+// A logout or Ctrl+C: the code sent just before still reaches the board, the port is released,
+// the exit code is 0, and the signal has its former handler again afterwards.
+void TestMainWindow::terminationSignalEndsTheProgramAsSalirDoes()
+{
+    QFETCH(int, signal);
+    PtyController board;
+    const QString port = board.path();
+    struct sigaction before {};
+    QCOMPARE(::sigaction(signal, nullptr, &before), 0);
+    bool ranOn = false;
+    QPointer<MainWindow> shown;
+    const int exitCode = Application::run([&] {
+        auto window = std::make_unique<MainWindow>(Scheduler::qt(),
+                                                   std::make_unique<serial::PosixDevice>());
+        window->comPort->setPortName(port);
+        window->comPort->open();
+        shown = window.get();
+        QTimer::singleShot(0, window.get(), [&] {
+            shown->resetButton->click();
+            ::raise(signal);
+            ranOn = true; // the handler only notes the signal; the loop ends afterwards
+        });
+        return window;
+    });
+    QVERIFY(ranOn);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(shown, nullptr); // the window is gone
+    QVERIFY(released(port));
+    QCOMPARE(board.takeBytes(), QByteArray("999"));
+    struct sigaction after {};
+    QCOMPARE(::sigaction(signal, nullptr, &after), 0);
+    QVERIFY(after.sa_handler == before.sa_handler);
 }
 
 QTEST_MAIN(TestMainWindow)

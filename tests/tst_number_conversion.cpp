@@ -162,6 +162,12 @@ void TestNumberConversion::reading_data()
         accepted("rounds up to 2^63", "9223372036854775807.9999999999", point, 0);
         // 2^61 - 0.3 rounds to 2^61 - 0.25, not up to 2^61.
         accepted("rounds down below 2^61", "2305843009213693951.70", point, -1);
+        // 9 - 2^-61 lies halfway between 9 and the long double below it; its last digit
+        // decides.
+        accepted("60-digit tie reads 9",
+                 "8.9999999999999999995663191310057982263970188796520233154296875", point, 9);
+        accepted("just below that tie reads 8",
+                 "8.99999999999999999956631913100579822639701887965202331542968749", point, 8);
     }
 
     // Only spaces, ASCII digits and ASCII signs.
@@ -218,6 +224,17 @@ void TestNumberConversion::parsedValue_data()
     QTest::newRow("past halfway in digit 12011") << pastHalfwayLate << 18446744073709551618.0L;
     QTest::newRow("halfway below 2^64, to even")
         << "18446744073709551615.5" << 18446744073709551616.0L;
+    // Ties that only the last of 60 and more digits decide: a reading that kept fewer would land
+    // below the tie and round down.
+    QTest::newRow("9 - 2^-61, halfway, to even")
+        << "8.9999999999999999995663191310057982263970188796520233154296875"
+        << 8.9999999999999999995663191310057982263970188796520233154296875L;
+    QTest::newRow("just below 9 - 2^-61")
+        << "8.99999999999999999956631913100579822639701887965202331542968749999"
+        << 8.99999999999999999956631913100579822639701887965202331542968749999L;
+    QTest::newRow("1 + 3 * 2^-64, halfway, to even")
+        << "1.0000000000000000001626303258728256651011179201304912567138671875"
+        << 1.0000000000000000001626303258728256651011179201304912567138671875L;
     if constexpr (std::numeric_limits<long double>::max_exponent10 >= 4932) {
         QTest::newRow("large") << "6.02214076e2300" << 6.02214076e2300L;
         QTest::newRow("small") << "-1.602176634e-3000" << -1.602176634e-3000L;

@@ -1,7 +1,9 @@
 // Bad input wherever a user can give it: a board that fails or is unplugged at every step of the
-// activation, and every selection the port dialog offers on an open link. Nothing may crash or
-// hang, and every failure must come as one clear box.
+// activation or while a box is open, a line that stops taking bytes, and the selections of the
+// port dialog on an open link. Nothing may crash or hang, and every failure must come as one
+// clear box.
 #include "application.h"
+#include "error_box.h"
 #include "exception.h"
 #include "flaky_device.h"
 #include "modal_boxes.h"
@@ -12,6 +14,8 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <future>
+#include <thread>
 
 using namespace std::chrono_literals;
 using serial::Operation;
@@ -25,7 +29,11 @@ private slots:
     void activationFailingAtEachStep();
     void unpluggedAtEachStepOfTheActivation_data();
     void unpluggedAtEachStepOfTheActivation();
-    void everyDialogSelectionOnAnOpenLink();
+    void failuresWhileABoxIsOpenDoNotStack();
+    void stoppedLineEndsTheSendAtItsTimeOut_data();
+    void stoppedLineEndsTheSendAtItsTimeOut();
+    void dialogSettingsReachTheLine_data();
+    void dialogSettingsReachTheLine();
     void oneBoxPerFailingRun_data();
     void oneBoxPerFailingRun();
     void clicksBetweenFailingRetriesWork();
@@ -106,61 +114,155 @@ void TestRobustness::unpluggedAtEachStepOfTheActivation()
     for (const QString &text : boxes.texts())
         QVERIFY2(text.startsWith("WriteFile function failed (win error code: ") || text == boxes.texts().first(),
                  qPrintable(text));
-    QCOMPARE(boxes.deepest(), 1);
     // What the user sees stays coherent: the lamp says whether the port is open.
     QCOMPARE(window.connectionLamp->isLit(), window.comPort->isOpen());
     QCOMPARE(window.connectionLamp->isLit(), step > 0);
 }
 
-void TestRobustness::everyDialogSelectionOnAnOpenLink()
+// The PC sequence keeps failing on an unplugged board while the box of a failed "Resetear" is
+// open and the clock runs on: its failures are counted in that box, never shown over it.
+void TestRobustness::failuresWhileABoxIsOpenDoNotStack()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
     QCOMPARE(rig.activate(), QByteArray("700"));
-    PortDialog dialog(*window.comPort, {rig.board.path()});
+    window.pcSequenceButton->click();
+    rig.board.unplug();
 
-    int applied = 0;
-    int refused = 0;
-    for (int baud = 0; baud < dialog.baudRateBox->count(); ++baud) {
-        for (int bits = 0; bits < dialog.dataBitsBox->count(); ++bits) {
-            for (int stop = 0; stop < dialog.stopBitsBox->count(); ++stop) {
-                for (int parity = 0; parity < dialog.parityBox->count(); ++parity) {
-                    for (int flow = 0; flow < dialog.flowControlBox->count(); ++flow) {
-                        dialog.baudRateBox->setCurrentIndex(baud);
-                        dialog.dataBitsBox->setCurrentIndex(bits);
-                        dialog.stopBitsBox->setCurrentIndex(stop);
-                        dialog.parityBox->setCurrentIndex(parity);
-                        dialog.flowControlBox->setCurrentIndex(flow);
-                        try {
-                            dialog.apply();
-                            ++applied;
-                        } catch (const Exception &e) {
-                            // A pseudo-terminal takes only 8 bits without parity.
-                            QVERIFY2(e.message().startsWith("SetCommState function failed"),
-                                     qPrintable(e.message()));
-                            QVERIFY(bits != Data8 || parity != NoParity);
-                            ++refused;
-                        }
-                        QVERIFY(window.comPort->isOpen());
-                    }
-                }
-            }
+    int failedMeanwhile = 0;
+    ModalBoxes boxes([&](QWidget &modal) {
+        if (boxes.records().size() == 1) {
+            rig.clock.advanceBy(4000ms); // five steps of the sequence
+            failedMeanwhile = ErrorBox::suppressedWhileOpen();
         }
-    }
-    // A refusal comes when a setting the device cannot take is chosen anew; the port holds it
-    // meanwhile, so repeating it changes nothing and goes through.
-    QCOMPARE(applied + refused, 16 * 4 * 3 * 5 * 4);
-    QVERIFY(refused > 0);
+        ModalBoxes::closeNormally(modal);
+    });
+    window.resetButton->click();
+    QCOMPARE(failedMeanwhile, 5);
+    QCOMPARE(boxes.deepest(), 1);
+    QCOMPARE(boxes.records().size(), 1);
+}
 
-    // Back to what a pseudo-terminal carries: "Activar" sets 9600 8N1 and the codes go out.
-    dialog.dataBitsBox->setCurrentIndex(Data8);
-    dialog.parityBox->setCurrentIndex(NoParity);
-    dialog.flowControlBox->setCurrentIndex(NoFlow);
-    dialog.apply();
-    ModalBoxes boxes;
+void TestRobustness::stoppedLineEndsTheSendAtItsTimeOut_data()
+{
+    QTest::addColumn<bool>("xoff");
+    QTest::newRow("reader stopped, queue full") << false;
+    QTest::newRow("XOFF from the board") << true;
+}
+
+// A send to a line that takes nothing returns once the write time-out (1000 ms + 100 ms for each
+// of the three bytes) has run out; the short write is not reported, and the window carries on.
+void TestRobustness::stoppedLineEndsTheSendAtItsTimeOut()
+{
+    QFETCH(bool, xoff);
+    WindowRig rig;
+    MainWindow &window = *rig.window;
     QCOMPARE(rig.activate(), QByteArray("700"));
+    if (xoff) {
+        window.comPort->setFlowControl(
+            PortDialog::withFlowControl(window.comPort->flowControl(), SoftwareFlow));
+        rig.board.sendToProgram("\x13");
+    } else {
+        rig.board.stopReading();
+    }
+    const auto freeTheLine = [&] {
+        if (xoff)
+            rig.board.sendToProgram("\x11");
+        rig.board.takeBytes();
+    };
+
+    // Frees the line if the send has not returned long after its time-out, so that a send
+    // without one fails here instead of hanging the test.
+    std::promise<void> returned;
+    std::thread rescue([&, done = returned.get_future()] {
+        if (done.wait_for(20s) == std::future_status::timeout)
+            freeTheLine();
+    });
+    ModalBoxes boxes;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    window.presetRedButton->click(); // the red preset
+    const qint64 took = elapsed.elapsed();
+    returned.set_value();
+    rescue.join();
+
+    QVERIFY2(took >= 1290 && took < 20000, qPrintable(QString::number(took)));
     QCOMPARE(boxes.records().size(), 0);
-    QCOMPARE(rig.board.baudRate(), 9600);
+    QCOMPARE(window.mixPanel->color(), QColor(Qt::red));
+    QCOMPARE(window.redLevelEdit->text(), QString("255"));
+
+    freeTheLine();
+    window.resetButton->click();
+    QCOMPARE(rig.board.takeBytes(), QByteArray("999"));
+    QCOMPARE(boxes.records().size(), 0);
+}
+
+void TestRobustness::dialogSettingsReachTheLine_data()
+{
+    QTest::addColumn<QStringList>("chosen"); // baud rate, data bits, stop bits, parity, flow
+    QTest::addColumn<int>("baud");           // 0: refused, the line keeps 9600 8N1
+    QTest::addColumn<uint>("cflag");         // of CSTOPB | CRTSCTS
+    QTest::addColumn<uint>("iflag");         // of IXON | IXOFF
+
+    const QStringList plain{"9600", "8", "1", "None", "None"};
+    const auto with = [&](int at, const QString &value) {
+        QStringList chosen = plain;
+        chosen[at] = value;
+        return chosen;
+    };
+    // Rates in the termios table and others that go through the arbitrary-rate interface.
+    for (const char *rate : {"110", "4800", "14400", "56000", "57600", "115200", "128000",
+                             "256000"})
+        QTest::newRow(rate) << with(0, rate) << QByteArray(rate).toInt() << 0u << 0u;
+    QTest::newRow("Custom, 9600") << with(0, "Custom") << 9600 << 0u << 0u;
+    QTest::newRow("1.5 stop bits") << with(2, "1.5") << 9600 << uint(CSTOPB) << 0u;
+    QTest::newRow("2 stop bits") << with(2, "2") << 9600 << uint(CSTOPB) << 0u;
+    QTest::newRow("hardware flow") << with(4, "Hardware") << 9600 << uint(CRTSCTS) << 0u;
+    QTest::newRow("software flow") << with(4, "Software") << 9600 << 0u << uint(IXON | IXOFF);
+    QTest::newRow("2 stop bits, 57600, hardware")
+        << QStringList{"57600", "8", "2", "None", "Hardware"} << 57600 << uint(CSTOPB | CRTSCTS)
+        << 0u;
+    // A pseudo-terminal carries 8 bits without parity only.
+    QTest::newRow("7 bits refused") << with(1, "7") << 0 << 0u << 0u;
+    QTest::newRow("5 bits refused") << with(1, "5") << 0 << 0u << 0u;
+    QTest::newRow("even parity refused") << with(3, "Even") << 0 << 0u << 0u;
+    QTest::newRow("mark parity refused") << with(3, "Mark") << 0 << 0u << 0u;
+}
+
+// Every accepted setting reaches the port (read back on the board's side), a refused one is
+// reported once and leaves the link open on its former line; the codes flow on either way.
+void TestRobustness::dialogSettingsReachTheLine()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(int, baud);
+    QFETCH(uint, cflag);
+    QFETCH(uint, iflag);
+    WindowRig rig;
+    MainWindow &window = *rig.window;
+    QCOMPARE(rig.activate(), QByteArray("700"));
+    PortDialog dialog(*window.comPort, {rig.board.path()});
+    QComboBox *lists[] = {dialog.baudRateBox, dialog.dataBitsBox, dialog.stopBitsBox, dialog.parityBox,
+                          dialog.flowControlBox};
+    for (int i = 0; i < 5; ++i) {
+        lists[i]->setCurrentText(chosen[i]);
+        QCOMPARE(lists[i]->currentText(), chosen[i]);
+    }
+    QString failure;
+    try {
+        dialog.apply();
+    } catch (const Exception &e) {
+        failure = e.message();
+    }
+
+    const termios line = rig.board.settings();
+    QCOMPARE(failure, baud ? QString() : QString("SetCommState function failed (win error code: %1)").arg(EINVAL));
+    QCOMPARE(rig.board.baudRate(), baud ? baud : 9600);
+    QCOMPARE(line.c_cflag & (CSIZE | PARENB), tcflag_t(CS8));
+    QCOMPARE(uint(line.c_cflag & (CSTOPB | CRTSCTS)), cflag);
+    QCOMPARE(uint(line.c_iflag & (IXON | IXOFF)), iflag);
+    QVERIFY(window.comPort->isOpen());
+    window.resetButton->click();
+    QCOMPARE(rig.board.takeBytes(), QByteArray("999"));
 }
 
 void TestRobustness::oneBoxPerFailingRun_data()

@@ -1,11 +1,14 @@
 // "Seleccionar COM de Arduino": the port dialog driven through its lists, on the real window
 // with pseudo-terminals as boards.
+#include "fake_system.h"
 #include "flaky_device.h"
 #include "modal_boxes.h"
 #include "port_dialog.h"
 #include "window_rig.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QPushButton>
 #include <QtTest>
 
 #include <cerrno>
@@ -22,18 +25,33 @@ QStringList entries(const QComboBox *list)
     return texts;
 }
 
-// Runs the dialog from its button; `choose` sets the lists, then "OK" (or "Cancel").
-void runDialog(MainWindow &window, const std::function<void(PortDialog &)> &choose, bool ok = true)
+// Clicks the dialog's button with this caption, as a user does.
+void press(PortDialog &dialog, const QString &caption)
+{
+    for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+        if (button->text() == caption) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable("no button " + caption));
+}
+
+// Runs the dialog from its button; `choose` sets the lists, then "OK" (or "Cancel") is pressed.
+// Returns the texts of the boxes shown, the dialog's first.
+QStringList runDialog(MainWindow &window, const std::function<void(PortDialog &)> &choose,
+                      bool ok = true)
 {
     ModalBoxes boxes([&](QWidget &modal) {
         if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
             choose(*dialog);
-            ok ? dialog->accept() : dialog->reject();
+            press(*dialog, ok ? "OK" : "Cancel");
         } else {
             ModalBoxes::closeNormally(modal);
         }
     });
     window.selectPortButton->click();
+    return boxes.texts();
 }
 
 QStringList errorsOf(const std::function<void()> &action)
@@ -54,6 +72,11 @@ private slots:
     void flowControlClassification_data();
     void flowControlClassification();
     void cancelChangesNothing();
+    void keysOfTheDialog_data();
+    void keysOfTheDialog();
+    void comOneIsItsListedDevice();
+    void stableNameOfABoard();
+    void boardPluggedInAgainUnderANewKernelName();
     void flowControlStaysInForceAfterActivation();
     void baudRateOnAnOpenLinkAppliesAtOnce();
     void changeOfPortOnAnOpenLink();
@@ -151,6 +174,142 @@ void TestSetupDialog::cancelChangesNothing()
     QVERIFY(window.comPort->settings() == before);
 }
 
+void TestSetupDialog::keysOfTheDialog_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true;
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << false;
+}
+
+// Enter is "OK" and Esc is "Cancel" wherever the focus is in the dialog.
+void TestSetupDialog::keysOfTheDialog()
+{
+    QFETCH(int, key);
+    QFETCH(bool, applied);
+    WindowRig rig;
+    MainWindow &window = *rig.window;
+    window.comPort->setPortList([&] { return std::vector<std::string>{rig.board.path().toStdString()}; });
+    bool shown = false;
+    ModalBoxes boxes([&](QWidget &modal) {
+        auto *dialog = qobject_cast<PortDialog *>(&modal);
+        if (!dialog)
+            return ModalBoxes::closeNormally(modal);
+        shown = dialog->isVisible();
+        dialog->baudRateBox->setCurrentText("115200");
+        // To the list with the focus, which leaves these keys to the dialog.
+        QTest::keyClick(dialog->baudRateBox, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    });
+    window.selectPortButton->click();
+    QVERIFY(shown);
+    QCOMPARE(boxes.records().size(), 1);
+    QCOMPARE(window.comPort->baudRate(), applied ? Baud115200 : Baud9600);
+}
+
+// "COM1" is the name of /dev/ttyS0: the list shows it selected, and "OK" with only the baud rate
+// changed keeps the link open and the codes flowing.
+void TestSetupDialog::comOneIsItsListedDevice()
+{
+    FakeSystem system;
+    WindowRig rig;
+    MainWindow &window = *rig.window;
+    system.addUart("ttyS0", rig.board.path());
+    system.addUart("ttyS1", {});
+    window.comPort->setPortName("COM1"); // the system's list, read through the fake tree
+    QCOMPARE(rig.activate(), QByteArray("700"));
+
+    int changes = 0;
+    connect(window.comPort, &ComPort::connectionChanged, window.comPort, [&] { ++changes; });
+    QString selected;
+    QString tip;
+    runDialog(window, [&](PortDialog &dialog) {
+        selected = dialog.portBox->currentText();
+        tip = dialog.portBox->currentData(Qt::ToolTipRole).toString();
+        dialog.baudRateBox->setCurrentText("57600");
+    });
+    QCOMPARE(selected, system.dev() + "/ttyS0");
+    QCOMPARE(tip, QString("serial8250"));
+    QCOMPARE(changes, 0); // neither closed nor opened again
+    QVERIFY(window.comPort->isOpen());
+    QVERIFY(window.connectionLamp->isLit());
+    QCOMPARE(window.comPort->portName(), system.dev() + "/ttyS0");
+    QCOMPARE(rig.board.baudRate(), 57600);
+    QCOMPARE(errorsOf([&] { window.resetButton->click(); }), QStringList());
+    QCOMPARE(rig.board.takeBytes(), QByteArray("999"));
+}
+
+// A USB board is listed by its stable name, selected for its kernel name, and described.
+void TestSetupDialog::stableNameOfABoard()
+{
+    FakeSystem system;
+    WindowRig rig;
+    MainWindow &window = *rig.window;
+    const QString stable = system.addUsbBoard(
+        "ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno",
+        "usb-Arduino__www.arduino.cc__0043_7583333353035161A0C1-if00", rig.board.path());
+    system.addUart("ttyS0", {});
+    window.comPort->setPortName(system.dev() + "/ttyACM0");
+    QCOMPARE(rig.activate(), QByteArray("700"));
+
+    int changes = 0;
+    connect(window.comPort, &ComPort::connectionChanged, window.comPort, [&] { ++changes; });
+    QStringList shown;
+    QString selected;
+    QString tip;
+    int popupWidth = 0;
+    int nameWidth = 0;
+    runDialog(window, [&](PortDialog &dialog) {
+        shown = entries(dialog.portBox);
+        selected = dialog.portBox->currentText();
+        tip = dialog.portBox->currentData(Qt::ToolTipRole).toString();
+        popupWidth = dialog.portBox->view()->minimumWidth();
+        nameWidth = dialog.portBox->view()->fontMetrics().horizontalAdvance(stable);
+    });
+    QCOMPARE(shown, (QStringList{stable, system.dev() + "/ttyS0"}));
+    QCOMPARE(selected, stable);
+    QCOMPARE(tip, "Arduino (www.arduino.cc) Arduino Uno (" + system.dev() + "/ttyACM0)");
+    QVERIFY2(popupWidth > nameWidth, qPrintable(QString("%1 <= %2").arg(popupWidth).arg(nameWidth)));
+    QCOMPARE(changes, 0);
+    QCOMPARE(window.comPort->portName(), stable);
+    window.resetButton->click();
+    QCOMPARE(rig.board.takeBytes(), QByteArray("999"));
+}
+
+// The program still holds the old device when the board comes back as ttyACM1: choosing its
+// stable name opens the board where it is now.
+void TestSetupDialog::boardPluggedInAgainUnderANewKernelName()
+{
+    FakeSystem system;
+    WindowRig rig;
+    MainWindow &window = *rig.window;
+    const QString stable = system.addUsbBoard("ttyACM0", "Arduino", "Arduino Uno",
+                                              "usb-Arduino_Uno-if00", rig.board.path());
+    window.comPort->setPortName(system.dev() + "/ttyACM0");
+    QCOMPARE(rig.activate(), QByteArray("700"));
+
+    rig.board.unplug();
+    PtyController replugged;
+    QVERIFY(QFile::remove(system.dev() + "/ttyACM0"));
+    QVERIFY(QDir().rename(system.sysfs() + "/class/tty/ttyACM0",
+                          system.sysfs() + "/class/tty/ttyACM1"));
+    QVERIFY(QFile::link(replugged.path(), system.dev() + "/ttyACM1"));
+    system.relink("usb-Arduino_Uno-if00", "ttyACM1");
+
+    QString selected = "none";
+    const QStringList shown = runDialog(window, [&](PortDialog &dialog) {
+        selected = dialog.portBox->currentText();
+        dialog.portBox->setCurrentText(stable);
+    });
+    QCOMPARE(selected, QString()); // the old name is listed no more
+    QCOMPARE(shown.size(), 1);      // the dialog, no error
+    QVERIFY(window.connectionLamp->isLit());
+    QCOMPARE(window.comPort->portName(), stable);
+    window.resetButton->click();
+    QCOMPARE(replugged.takeBytes(), QByteArray("999"));
+}
+
 void TestSetupDialog::flowControlStaysInForceAfterActivation()
 {
     WindowRig rig;
@@ -234,7 +393,7 @@ void TestSetupDialog::newPortThatCannotBeOpened()
             if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
                 dialog->portBox->setCurrentText(link);
                 dialog->baudRateBox->setCurrentText("115200");
-                dialog->accept();
+                press(*dialog, "OK");
             } else {
                 ModalBoxes::closeNormally(modal);
             }
@@ -286,7 +445,7 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
             if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
                 dialog->baudRateBox->setCurrentText("38400");
                 dialog->stopBitsBox->setCurrentText("2");
-                dialog->accept();
+                press(*dialog, "OK");
             } else {
                 ModalBoxes::closeNormally(modal);
             }

@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
 
     // A reader of the standard output that goes away must not end the board.
     std::signal(SIGPIPE, SIG_IGN);
-    TerminationSignals quitOnSignals {SIGINT, SIGTERM};
+    const TerminationSignals quitOnSignals([] { QCoreApplication::quit(); });
 
     BoardPty pty;
     if (!pty.isOpen()) {

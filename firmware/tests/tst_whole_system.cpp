@@ -62,7 +62,7 @@ void TestWholeSystem::lightMatchesTheColourPanel()
                                 .arg(run.name, lightShown().name(), window.mixPanel->color().name())));
     }
 
-    // "Reiniciar" puts the board back to its power-on state.
+    // "Resetear" puts the board back to its power-on state.
     window.presetWhiteButton->click();
     window.resetButton->click();
     QCOMPARE(lightShown(), QColor(Qt::black));

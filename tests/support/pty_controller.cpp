@@ -3,6 +3,7 @@
 #include "serial_device_posix_baud.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -47,6 +48,34 @@ int PtyController::baudRate() const
     int rate = 0;
     serial::readBaudRate(m_master, &rate);
     return rate;
+}
+
+void PtyController::stopReading()
+{
+    ::fcntl(m_slave, F_SETFL, ::fcntl(m_slave, F_GETFL) | O_NONBLOCK);
+    const QByteArray filler(1024, '.');
+    // Large writes first, then single bytes for the last gaps. The kernel moves queued bytes on
+    // to the reader's side in the background, which makes room again: full means no room for a
+    // while.
+    pollfd room{m_slave, POLLOUT, 0};
+    do {
+        for (const qsizetype size : {filler.size(), qsizetype(1)}) {
+            while (::write(m_slave, filler.constData(), size) > 0) {
+            }
+        }
+    } while (::poll(&room, 1, 200) > 0);
+}
+
+void PtyController::sendToProgram(const QByteArray &bytes)
+{
+    if (::write(m_master, bytes.constData(), bytes.size()) != bytes.size())
+        qFatal("write to the pseudo-terminal failed");
+    // A read on the slave side that finds nothing first waits for the kernel's pending input
+    // work, which is where a stop or start character takes effect.
+    ::fcntl(m_slave, F_SETFL, ::fcntl(m_slave, F_GETFL) | O_NONBLOCK);
+    char buffer[64];
+    while (::read(m_slave, buffer, sizeof buffer) > 0) {
+    }
 }
 
 void PtyController::unplug()

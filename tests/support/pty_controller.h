@@ -25,6 +25,12 @@ public:
     // The speed in baud, also for rates outside the termios table.
     int baudRate() const;
     void unplug();
+    // Stops reading: fills the queue towards the test until it takes no more, so that the
+    // program's next write finds no room. takeBytes() empties it again.
+    void stopReading();
+    // Bytes from the board to the program (XOFF, XON), acted on by the line discipline before
+    // this returns.
+    void sendToProgram(const QByteArray &bytes);
 
 private:
     int m_master = -1;

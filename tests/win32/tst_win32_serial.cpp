@@ -425,6 +425,35 @@ void testWrites(serial::Win32Device &device, LineEnd &lineEnd)
     }
 }
 
+// The program's close drops unread input and then releases the port: a code written just before
+// must still reach the line. The loss was a race, so the close is repeated.
+void testCloseKeepsWrittenCodes(const std::string &port, LineEnd &lineEnd)
+{
+    int lost = 0;
+    std::string last;
+    for (int round = 0; round < 20; ++round) {
+        serial::Win32Device device;
+        if (!openPort(device, port, "port opens for a close after a write"))
+            return;
+        const std::string code = std::to_string(700 + round);
+        try {
+            device.write(code.data(), code.size());
+            device.purge();
+        } catch (const SerialError &error) {
+            check("write, then close", false, messageOf(error.operation(), error.osCode()));
+            return;
+        }
+        device.close();
+        const std::string arrived = lineEnd.askOrEmpty("take");
+        if (arrived != code) {
+            ++lost;
+            last = "'" + arrived + "' for '" + code + "'";
+        }
+    }
+    check("a close keeps the codes written before it", lost == 0,
+          std::to_string(lost) + " of 20 lost, last " + last);
+}
+
 void testHangUp(const std::string &port, LineEnd &lineEnd)
 {
     serial::Win32Device device;
@@ -480,6 +509,7 @@ int main(int argc, char **argv)
             check("close", !device.isOpen());
         }
     }
+    testCloseKeepsWrittenCodes(port, lineEnd);
     testHangUp(port, lineEnd);
 
     std::printf("Totals: %d passed, %d failed\n", passed, failed);

@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= /dev/ttyACM0
 
-.PHONY: setup build run demo test package test-sanitize bench clean firmware flash
+.PHONY: setup build run demo test package test-sanitize bench clean firmware flash windows
 
 setup:
 	@sh scripts/setup.sh
@@ -29,15 +29,15 @@ test: build
 package: build
 	cmake --build $(BUILD) --target package
 
-# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer (the Windows
-# backend's test, built by its own cross-compiler, is left out).
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer (the Windows tests,
+# built by their own cross-compiler, and the package's checks of the release build are left out).
 test-sanitize: setup
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DLATAS_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && QT_QPA_PLATFORM=offscreen \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 		UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS) -E win32_serial
+		ctest --output-on-failure -j $(JOBS) -E "win32_serial|windows_program|package_"
 
 bench: build
 	./$(BUILD)/bench/bench_send_cost 20000
@@ -53,5 +53,10 @@ firmware: setup $(BUILD)/CMakeCache.txt
 flash: firmware
 	avrdude -p atmega328p -c arduino -P $(PORT) -b 115200 -U flash:w:$(BUILD)/firmware/latas_firmware.hex:i
 
+# The program for Windows, cross-built with MinGW-w64: $(BUILD)-windows/LatasRGB-<version>-windows-x64.zip
+# (docs/windows.md). QT_MINGW_PREFIX=<folder> picks another Qt for MinGW.
+windows: setup
+	JOBS=$(JOBS) sh scripts/build_windows.sh $(BUILD)-windows
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-windows

@@ -56,7 +56,8 @@ void latency(int codes)
     });
     std::vector<double> micros;
     for (int i = 0; i < codes; ++i) {
-        Button *preset = i % 2 ? window.presetRedButton : window.presetGreenButton; // red, green: every code shows
+        Button *preset = i % 2 ? window.presetRedButton
+                               : window.presetGreenButton; // red, green: every code shows
         preset->click(); // returns once the three bytes are written
         const Clock::time_point written = Clock::now();
         loop.exec();

@@ -73,7 +73,8 @@ PortDialog::PortDialog(ComPort &port, const QStringList &portNames, QWidget *par
 
     auto *group = new QGroupBox(QStringLiteral(" Settings "));
     auto *grid = new QGridLayout(group);
-    portBox = addList(grid, QStringLiteral("Port"), portNames, indexOfPort(portNames, port.portName()));
+    portBox
+        = addList(grid, QStringLiteral("Port"), portNames, indexOfPort(portNames, port.portName()));
     describePorts(*portBox);
     baudRateBox = addList(grid, QStringLiteral("Baud rate"),
                      {"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400",
@@ -84,8 +85,9 @@ PortDialog::PortDialog(ComPort &port, const QStringList &portNames, QWidget *par
     parityBox = addList(grid, QStringLiteral("Parity"), {"None", "Odd", "Even", "Mark", "Space"},
                      port.parity());
     flowControlBox = addList(grid, QStringLiteral("Flow control"),
-                     {"Hardware", "Software", "None", "Custom"}, classify(port.flowControl()));
-    for (QComboBox *list : {portBox, baudRateBox, dataBitsBox, stopBitsBox, parityBox, flowControlBox})
+        {"Hardware", "Software", "None", "Custom"}, classify(port.flowControl()));
+    for (QComboBox *list :
+        {portBox, baudRateBox, dataBitsBox, stopBitsBox, parityBox, flowControlBox})
         list->setMinimumContentsLength(10);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

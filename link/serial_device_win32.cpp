@@ -113,8 +113,8 @@ DCB lineSettingsDcb(const DCB &current, const LineSettings &settings, int inputQ
     dcb.fDsrSensitivity = FALSE;
     dcb.fOutX = flow.xonXoffOut ? TRUE : FALSE;
     dcb.fInX = flow.xonXoffIn ? TRUE : FALSE;
-    dcb.xonChar = flow.xonChar;
-    dcb.xoffChar = flow.xoffChar;
+    dcb.XonChar = flow.xonChar;
+    dcb.XoffChar = flow.xoffChar;
     // Xoff is sent when the input queue has a quarter of its room left, Xon once it holds no more
     // than a quarter.
     const int limit = std::clamp(inputQueueSize / 4, 0, 0xFFFF);

@@ -21,10 +21,11 @@ MainWindow::MainWindow(
     , greenStepTimer(scheduler, 800ms)
     , blueStepTimer(scheduler, 800ms)
 {
-    Fonts::installSubstitutes();
     setupUi(this);
+    Fonts::applyTo(*this);
     AccessKeys::assignTo(mainMenu);
-    for (QLineEdit *box : {redLevelEdit, greenLevelEdit, blueLevelEdit, redLetterEdit, greenLetterEdit, blueLetterEdit})
+    for (QLineEdit *box : {redLevelEdit, greenLevelEdit, blueLevelEdit, redLetterEdit,
+             greenLetterEdit, blueLetterEdit})
         AccessKeys::keepOutOfText(box);
     connectionLamp->setPort(comPort);
     // A port opened or closed is a new situation: a timer that fails after it has its box again.

@@ -9,7 +9,8 @@ Button::Button(QWidget *parent)
 {
     // Like the stored form's buttons, a press never becomes the dialog-style default.
     setAutoDefault(false);
-    connect(this, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { performClick(); }); });
+    connect(
+        this, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { performClick(); }); });
 }
 
 void Button::performClick()

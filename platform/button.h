@@ -5,9 +5,9 @@
 #include <functional>
 
 // A push button with one click handler. A user's click runs it through the error guard;
-// performClick(), the programmatic click, runs it directly whether or not the button is enabled, so an
-// error raised in the handler travels on to the caller. Enter presses a focused button as Space
-// does (QPushButton does so only in dialogs).
+// performClick(), the programmatic click, runs it directly whether or not the button is enabled,
+// so an error raised in the handler travels on to the caller. Enter presses a focused button as
+// Space does (QPushButton does so only in dialogs).
 class Button : public QPushButton
 {
     Q_OBJECT

@@ -1,18 +1,70 @@
 #include "fonts.h"
 
-#include <QFont>
+#include <QApplication>
 #include <QFontDatabase>
 #include <QStringList>
+#include <QWidget>
 
 namespace Fonts {
 
-void installSubstitutes()
+namespace {
+
+// Closest first: the TrueType successor of the bitmap face on Windows, then faces drawn to its
+// widths (Liberation Sans matches Arial's metrics).
+const QStringList &standIns()
 {
-    static const QString face = QStringLiteral("MS Sans Serif");
-    if (QFontDatabase::hasFamily(face) || !QFont::substitutes(face).isEmpty())
-        return;
-    QFont::insertSubstitutions(face, {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                      QStringLiteral("DejaVu Sans")});
+    static const QStringList faces{QStringLiteral("Microsoft Sans Serif"),
+                                   QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                   QStringLiteral("DejaVu Sans")};
+    return faces;
+}
+
+QFont withFace(QFont font, const QString &face)
+{
+    font.setFamilies({face});
+#ifdef Q_OS_WIN
+    // Qt's GDI font engine draws a stand-in's bold in regular weight at the window's sizes (seen
+    // under Wine); the DirectWrite engine, which Qt takes for a font that asks for no hinting,
+    // draws it bold. Regular texts and the bitmap "MS Sans Serif" itself stay with GDI.
+    if (face != windowFace && font.bold())
+        font.setHintingPreference(QFont::PreferNoHinting);
+#endif
+    return font;
+}
+
+} // namespace
+
+QString drawingFace()
+{
+    if (QFontDatabase::hasFamily(windowFace))
+        return windowFace;
+    for (const QString &face : standIns()) {
+        if (QFontDatabase::hasFamily(face))
+            return face;
+    }
+    return windowFace;
+}
+
+void applyTo(QWidget &window)
+{
+    const QString face = drawingFace();
+
+    // The texts that take the system's font: on Windows the menu bar, the menus and the message
+    // boxes have fonts of their own class, read first because a new default font clears them.
+    constexpr const char *classes[] = {"QMenuBar", "QMenu", "QMessageBox"};
+    QList<QFont> classFonts;
+    for (const char *className : classes)
+        classFonts.append(QApplication::font(className));
+    QApplication::setFont(withFace(QApplication::font(), face));
+    for (qsizetype i = 0; i < classFonts.size(); ++i)
+        QApplication::setFont(withFace(classFonts.at(i), face), classes[i]);
+
+    QList<QWidget *> widgets = window.findChildren<QWidget *>();
+    widgets.prepend(&window);
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (widget->testAttribute(Qt::WA_SetFont) && widget->font().families().contains(windowFace))
+            widget->setFont(withFace(widget->font(), face));
+    }
 }
 
 } // namespace Fonts

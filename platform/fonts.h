@@ -1,7 +1,24 @@
 #pragma once
 
-// The window's fonts name "MS Sans Serif"; where that face is missing, a face with close metrics
-// stands in for it. Safe to call more than once.
+#include <QString>
+
+class QWidget;
+
+// The program draws its texts in one face, the "MS Sans Serif" that the window's description names:
+// that face where the system has it, else the first present of faces with close metrics. The
+// family is written into the fonts themselves, the application's default among them: under Wine
+// the system's own default face is missing, and Qt fell back to a serif face for the menus.
 namespace Fonts {
-void installSubstitutes();
-}
+
+// The face the window's description names.
+inline const QString windowFace = QStringLiteral("MS Sans Serif");
+
+// The first of windowFace and its stand-ins that the system has; windowFace when it has none.
+QString drawingFace();
+
+// Gives the fonts of window and of everything in it that name windowFace the drawing face, and the
+// application's default texts (the menu bar, the menus, the message boxes) the drawing face at
+// the system's sizes. Safe to call more than once.
+void applyTo(QWidget &window);
+
+} // namespace Fonts

@@ -28,8 +28,9 @@ QImage sharedPicture(const QString &source, bool greyscale)
     auto found = pictures.constFind(key);
     if (found != pictures.constEnd())
         return *found;
-    QImage picture = greyscale ? sharedPicture(source, false).convertToFormat(QImage::Format_Grayscale8)
-                               : render(source);
+    QImage picture = greyscale
+        ? sharedPicture(source, false).convertToFormat(QImage::Format_Grayscale8)
+        : render(source);
     pictures.insert(key, picture);
     return picture;
 }

@@ -5,12 +5,16 @@
 #include "application.h"
 #include "error_box.h"
 #include "exception.h"
+#include "fonts.h"
 #include "modal_boxes.h"
 #include "button.h"
 #include "timer.h"
 #include "virtual_scheduler.h"
 
+#include <QFontDatabase>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -40,6 +44,7 @@ private slots:
     void aRunningTickIsNotDeliveredAgain();
     void programmaticClickRunsOnADisabledButtonAndPassesErrorsOn();
     void clientAreaFitsTheVisibleControls();
+    void fontsTakeTheDrawingFaceAndKeepTheirWeight();
 };
 
 void TestPlatform::errorBoxText_data()
@@ -386,6 +391,62 @@ void TestPlatform::clientAreaFitsTheVisibleControls()
     QCOMPARE(far->pos(), QPoint(30, 80));
     QCOMPARE(hidden->pos(), QPoint(300, 300));
     QCOMPARE(window.minimumSize(), window.maximumSize());
+}
+
+void TestPlatform::fontsTakeTheDrawingFaceAndKeepTheirWeight()
+{
+    const QFont applicationFont = QApplication::font();
+    const QFont menuBarFont = QApplication::font("QMenuBar");
+    const QFont menuFont = QApplication::font("QMenu");
+    const QFont boxFont = QApplication::font("QMessageBox");
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(applicationFont);
+        QApplication::setFont(menuBarFont, "QMenuBar");
+        QApplication::setFont(menuFont, "QMenu");
+        QApplication::setFont(boxFont, "QMessageBox");
+    });
+    const QString face = Fonts::drawingFace();
+    QVERIFY(QFontDatabase::hasFamily(face)); // "MS Sans Serif" or a stand-in that is installed
+    // As Windows does, the system gives the menu bar a font of its own.
+    QFont systemMenuBarFont(QStringLiteral("DejaVu Serif"));
+    systemMenuBarFont.setPointSize(applicationFont.pointSize() + 3);
+    QApplication::setFont(systemMenuBarFont, "QMenuBar");
+
+    const auto windowFont = [](int pointSize, bool bold) {
+        QFont font;
+        font.setFamilies({Fonts::windowFace});
+        font.setPointSize(pointSize);
+        font.setBold(bold);
+        return font;
+    };
+    QMainWindow window;
+    auto *client = new QWidget;
+    window.setCentralWidget(client);
+    client->setFont(windowFont(8, false));
+    auto *inherits = new QWidget(client);
+    auto *bold = new QWidget(client);
+    bold->setFont(windowFont(10, true));
+    auto *other = new QWidget(client);
+    QFont serif(QStringLiteral("DejaVu Serif"), 12);
+    other->setFont(serif);
+    QMenuBar *menuBar = window.menuBar();
+
+    Fonts::applyTo(window);
+    Fonts::applyTo(window); // a second window's call changes nothing here
+
+    QCOMPARE(client->font().family(), face);
+    QCOMPARE(client->font().pointSize(), 8);
+    QVERIFY(!client->font().bold());
+    QCOMPARE(inherits->font().family(), face);
+    QCOMPARE(bold->font().family(), face);
+    QCOMPARE(bold->font().pointSize(), 10);
+    QVERIFY(bold->font().bold());
+    QCOMPARE(other->font().family(), serif.family()); // a face the window does not name stays
+    // The menu bar and the message boxes take the face at the system's sizes (the change of the
+    // application's font reaches the widgets in posted events).
+    QTRY_COMPARE(menuBar->font().family(), face);
+    QCOMPARE(menuBar->font().pointSize(), systemMenuBarFont.pointSize());
+    QCOMPARE(QApplication::font("QMessageBox").family(), face);
 }
 
 QTEST_MAIN(TestPlatform)

@@ -312,8 +312,8 @@ void testDcbFromSettings()
         const DCB dcb = serial::lineSettingsDcb(current, entry.settings, entry.inputQueue);
         const Expected actual { dcb.BaudRate, dcb.ByteSize, dcb.Parity, dcb.StopBits,
                                 dcb.fOutxCtsFlow != 0, dcb.fOutxDsrFlow != 0, dcb.fDtrControl,
-                                dcb.fRtsControl, dcb.fOutX != 0, dcb.fInX != 0, dcb.xonChar,
-                                dcb.xoffChar, dcb.XonLim == dcb.XoffLim ? dcb.XonLim : -1 };
+                                dcb.fRtsControl, dcb.fOutX != 0, dcb.fInX != 0, dcb.XonChar,
+                                dcb.XoffChar, dcb.XonLim == dcb.XoffLim ? dcb.XonLim : -1 };
         checkEqual(std::string("DCB: ") + entry.name, describe(actual), describe(entry.expected));
         std::ostringstream fixed;
         fixed << "fBinary=" << dcb.fBinary << " fParity=" << dcb.fParity
@@ -366,7 +366,7 @@ void testLineSettings(serial::Win32Device &device, LineEnd &lineEnd)
     dcb.DCBlength = sizeof(dcb);
     if (GetCommState(device.handle(), &dcb)) {
         std::ostringstream actual;
-        actual << "xonChar=" << int(dcb.xonChar) << " xoffChar=" << int(dcb.xoffChar)
+        actual << "xonChar=" << int(dcb.XonChar) << " xoffChar=" << int(dcb.XoffChar)
                << " fOutX=" << dcb.fOutX << " fInX=" << dcb.fInX << " fBinary=" << dcb.fBinary;
         checkEqual("DCB read back", actual.str(),
                    std::string("xonChar=17 xoffChar=19 fOutX=1 fInX=1 fBinary=1"));

@@ -32,8 +32,8 @@ void CommandLine::process(const QStringList &arguments)
     m_parser.process(arguments);
 }
 
-void CommandLine::applyTo(MainWindow &form) const
+void CommandLine::applyTo(MainWindow &window) const
 {
     if (m_parser.isSet(m_port))
-        form.comPort->setPortName(m_parser.value(m_port));
+        window.comPort->setPortName(m_parser.value(m_port));
 }

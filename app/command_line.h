@@ -22,7 +22,7 @@ public:
     void process(const QStringList &arguments);
 
     // The window's start: the port given with "--port", if any.
-    void applyTo(MainWindow &form) const;
+    void applyTo(MainWindow &window) const;
 
 private:
     QCommandLineParser m_parser;

@@ -31,8 +31,8 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(ProgramIcon::icon());
     QGuiApplication::setDesktopFileName(QStringLiteral("latasrgb"));
     return Application::run([&commandLine] {
-        auto form = std::make_unique<MainWindow>();
-        commandLine.applyTo(*form);
-        return form;
+        auto window = std::make_unique<MainWindow>();
+        commandLine.applyTo(*window);
+        return window;
     });
 }

@@ -7,7 +7,7 @@
 Button::Button(QWidget *parent)
     : QPushButton(parent)
 {
-    // Like the stored form's buttons, a press never becomes the dialog-style default.
+    // A press never makes it the dialog-style default button.
     setAutoDefault(false);
     connect(
         this, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { performClick(); }); });

@@ -28,7 +28,7 @@ void Shape::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(m_brush);
-    // The pen runs along the inside of the control's edge, as the stored form draws it.
+    // The pen runs along the inside of the control's edge, as the window's shapes are drawn.
     const QRect outline = rect().adjusted(0, 0, -1, -1);
     if (m_ellipse) {
         painter.setRenderHint(QPainter::Antialiasing);

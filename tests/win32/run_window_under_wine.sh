@@ -176,11 +176,17 @@ text=$(box_text "$box")
 printf '%s\n' "$text" | grep -q '^Latasrgb$' || fail "error box titled otherwise: $text"
 printf '%s\n' "$text" | grep -Eq '^WriteFile function failed \(win error code: [0-9]+\)$' ||
     fail "error box says: $text"
+# Return once, then wait for the box to go before pressing again: a Return that arrives after it
+# has closed reaches the window's focused button, which Enter presses (a new send, a new box).
 tries=0
 while xdotool search --onlyvisible --name '^Latasrgb$' >/dev/null 2>&1; do
-    [ $tries -lt 50 ] || fail "the error box did not close"
+    [ $tries -lt 5 ] || fail "the error box did not close"
     xdotool windowfocus --sync "$box" key Return 2>/dev/null
-    sleep 0.2
+    waited=0
+    while xdotool search --onlyvisible --name '^Latasrgb$' >/dev/null 2>&1 && [ $waited -lt 50 ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+    done
     tries=$((tries + 1))
 done
 

@@ -15,22 +15,22 @@ namespace {
 
 QPointer<QMessageBox> s_openBox;
 QString s_shownMessage;
+QString s_shownHint;
 int s_suppressed = 0;
 // Retrying sources whose run has been reported, with the failure reported.
 std::map<const void *, QString> s_reportedRuns;
 
 void summariseIn(QMessageBox &box, const QString &latest)
 {
-    if (latest == s_shownMessage) {
-        box.setInformativeText(
-            QStringLiteral("El error se repitió %1 veces más mientras este aviso estaba abierto.")
-                .arg(s_suppressed));
-    } else {
-        box.setInformativeText(
-            QStringLiteral("Hubo %1 errores más mientras este aviso estaba abierto; el último: %2")
-                .arg(s_suppressed)
-                .arg(textFor(latest)));
-    }
+    const QString summary = latest == s_shownMessage
+        ? QStringLiteral("El error se repitió %1 veces más mientras este aviso estaba abierto.")
+              .arg(s_suppressed)
+        : QStringLiteral("Hubo %1 errores más mientras este aviso estaba abierto; el último: %2")
+              .arg(s_suppressed)
+              .arg(textFor(latest));
+    // The hint still holds: the count comes after it.
+    box.setInformativeText(s_shownHint.isEmpty() ? summary
+                                                 : s_shownHint + QLatin1Char('\n') + summary);
 }
 
 } // namespace
@@ -55,6 +55,7 @@ void show(const QString &message, const QString &hint)
         box.setInformativeText(hint);
     s_openBox = &box;
     s_shownMessage = message;
+    s_shownHint = hint;
     s_suppressed = 0;
     box.exec();
     s_openBox = nullptr;

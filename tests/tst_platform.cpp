@@ -31,6 +31,7 @@ private slots:
     void guardShowsWhatAHandlerRaises_data();
     void guardShowsWhatAHandlerRaises();
     void failuresWhileABoxIsOpenAreCountedNotStacked();
+    void aHintStaysWhenFailuresAreCountedUnderIt();
     void startUpFailureShowsOneBoxAndReturnsZero();
     void accessKeys_data();
     void accessKeys();
@@ -139,6 +140,22 @@ void TestPlatform::failuresWhileABoxIsOpenAreCountedNotStacked()
     boxes.setHandler({});
     ErrorBox::guard([] { throw Exception("next"); });
     QCOMPARE(boxes.texts(), (QStringList{"WriteFile function failed (win error code: 5)", "next."}));
+}
+
+void TestPlatform::aHintStaysWhenFailuresAreCountedUnderIt()
+{
+    QString secondLine;
+    ModalBoxes boxes([&](QWidget &modal) {
+        ErrorBox::guard([] { throw Exception("WriteFile function failed (win error code: 9)"); });
+        secondLine = static_cast<QMessageBox &>(modal).informativeText();
+        ModalBoxes::closeNormally(modal);
+    });
+    ErrorBox::guard([] {
+        throw Exception("Unable to open com port (win error code: 13)", QString::fromUtf8("Pista."));
+    });
+    QVERIFY2(secondLine.startsWith(QString::fromUtf8("Pista.\n")), qPrintable(secondLine));
+    QVERIFY2(secondLine.contains("WriteFile function failed (win error code: 9)"),
+             qPrintable(secondLine));
 }
 
 void TestPlatform::startUpFailureShowsOneBoxAndReturnsZero()

@@ -1,7 +1,7 @@
 // Process entry: the command line, the application object, the main window, the message loop.
-#include "main_window.h"
 #include "application.h"
 #include "command_line.h"
+#include "main_window.h"
 #include "program_icon.h"
 
 #include <QApplication>

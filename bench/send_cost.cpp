@@ -1,8 +1,8 @@
 // The program's own cost of one send: a click on "Resetear" through the window's handler path
 // (the button's click, the guard, the handler, the port's write) until the three bytes are in
 // the kernel, on a pseudo-terminal. Prints the median and the 99th percentile over many sends.
-#include "main_window.h"
 #include "bench_pty.h"
+#include "main_window.h"
 #include "serial_device_posix.h"
 #include "virtual_scheduler.h"
 
@@ -25,8 +25,7 @@ int main(int argc, char *argv[])
         return 1;
     const auto drain = [&board] {
         char buffer[4096];
-        while (::read(board.master(), buffer, sizeof buffer) > 0) {
-        }
+        while (::read(board.master(), buffer, sizeof buffer) > 0) { }
     };
 
     VirtualScheduler clock;
@@ -49,6 +48,6 @@ int main(int argc, char *argv[])
     std::sort(costs.begin(), costs.end());
     std::printf("one send from the click to the kernel over %d sends: median %.1f us, 99th "
                 "percentile %.1f us (budget 50 us)\n",
-                sends, costs[costs.size() / 2], costs[costs.size() * 99 / 100]);
+        sends, costs[costs.size() / 2], costs[costs.size() * 99 / 100]);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Measures the PC sequence's real step period: the window on Qt's timers, a pseudo-terminal as
 // the board, "Secuencia PC1" pressed once; the time between codes arriving on the line.
-#include "main_window.h"
 #include "bench_pty.h"
+#include "main_window.h"
 #include "serial_device_posix.h"
 
 #include <QApplication>
@@ -61,6 +61,6 @@ int main(int argc, char *argv[])
     const double worst = std::max(std::abs(periods.front() - 800), std::abs(periods.back() - 800));
     std::printf("sequence step period over %zu steps: median %.3f ms, shortest %.3f ms, longest "
                 "%.3f ms, worst deviation from 800 ms %.3f ms\n",
-                periods.size(), median, periods.front(), periods.back(), worst);
+        periods.size(), median, periods.front(), periods.back(), worst);
     return 0;
 }

@@ -60,8 +60,7 @@ bool startOnce(const std::string &program, Start &start)
     return true;
 }
 
-template<class T>
-T median(std::vector<T> values)
+template<class T> T median(std::vector<T> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -98,8 +97,8 @@ int main(int argc, char *argv[])
     const double bareMedian = median(bare);
     std::printf("start to window shown over %d starts: LatasRGB median %.1f ms, bare Qt window "
                 "with menu bar median %.1f ms, ratio %.2f (budget 1.30)\n",
-                starts, oursMedian, bareMedian, oursMedian / bareMedian);
-    std::printf("resident memory once shown: median %.1f MiB (budget 45 MiB)\n",
-                median(rss) / 1024.0);
+        starts, oursMedian, bareMedian, oursMedian / bareMedian);
+    std::printf(
+        "resident memory once shown: median %.1f MiB (budget 45 MiB)\n", median(rss) / 1024.0);
     return 0;
 }

@@ -38,8 +38,8 @@ protected:
         if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
             timespec now {};
             clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("shown %lld rss %ld\n", now.tv_sec * 1000000000LL + now.tv_nsec,
-                        residentKiB());
+            std::printf(
+                "shown %lld rss %ld\n", now.tv_sec * 1000000000LL + now.tv_nsec, residentKiB());
             std::fflush(stdout);
             QCoreApplication::exit(0);
         }

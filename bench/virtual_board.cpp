@@ -4,8 +4,8 @@
 // real latasrgb-placa as its own process: its CPU use over 10 s idle and over 10 s of LatasRGB's
 // PC sequence ("Secuencia PC1") sent to it.
 #include "virtual_board.h"
-#include "main_window.h"
 #include "board_pty.h"
+#include "main_window.h"
 #include "serial_device_posix.h"
 
 #include <QApplication>

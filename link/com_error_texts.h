@@ -8,13 +8,20 @@ inline const char *comErrorBaseText(serial::Operation operation)
 {
     using serial::Operation;
     switch (operation) {
-    case Operation::Open: return "Unable to open com port";
-    case Operation::SetupQueues: return "SetupComm function failed";
-    case Operation::SetLineSettings: return "SetCommState function failed";
-    case Operation::SetTimeouts: return "SetCommTimeouts failed";
-    case Operation::Write: return "WriteFile function failed";
-    case Operation::Purge: return "PurgeComm function failed";
-    case Operation::ListPorts: return "Registry error";
+    case Operation::Open:
+        return "Unable to open com port";
+    case Operation::SetupQueues:
+        return "SetupComm function failed";
+    case Operation::SetLineSettings:
+        return "SetCommState function failed";
+    case Operation::SetTimeouts:
+        return "SetCommTimeouts failed";
+    case Operation::Write:
+        return "WriteFile function failed";
+    case Operation::Purge:
+        return "PurgeComm function failed";
+    case Operation::ListPorts:
+        return "Registry error";
     }
     return "";
 }

@@ -5,8 +5,7 @@
 namespace {
 
 // Runs one device operation and turns its failure into the port's error.
-template<class Operation>
-auto onDevice(Operation &&operation)
+template<class Operation> auto onDevice(Operation &&operation)
 {
     try {
         return operation();
@@ -19,14 +18,12 @@ auto onDevice(Operation &&operation)
 
 ComPort::ComPort(QObject *parent)
     : ComPort(serial::makeDevice(), parent)
-{
-}
+{ }
 
 ComPort::ComPort(std::unique_ptr<serial::Device> device, QObject *parent)
     : QObject(parent)
     , m_device(std::move(device))
-{
-}
+{ }
 
 ComPort::~ComPort()
 {
@@ -53,8 +50,7 @@ void ComPort::setPortName(const QString &port)
     open();
 }
 
-template<class T>
-void ComPort::change(T &field, const T &value)
+template<class T> void ComPort::change(T &field, const T &value)
 {
     if (field == value)
         return;

@@ -72,8 +72,7 @@ signals:
     void connectionChanged(bool connected);
 
 private:
-    template<class T>
-    void change(T &field, const T &value);
+    template<class T> void change(T &field, const T &value);
     void applyConfiguration();
     void release() noexcept;
 

@@ -27,11 +27,10 @@ QString hintFor(serial::Operation operation, int osCode)
 
 ComPortError::ComPortError(serial::Operation operation, int osCode)
     : Exception(baseText(operation) + QStringLiteral(" (win error code: %1)").arg(osCode),
-                hintFor(operation, osCode))
+        hintFor(operation, osCode))
     , m_operation(operation)
     , m_osCode(osCode)
-{
-}
+{ }
 
 QString ComPortError::baseText(serial::Operation operation)
 {

@@ -12,8 +12,7 @@ public:
     ComPortError(serial::Operation operation, int osCode);
     explicit ComPortError(const serial::SerialError &error)
         : ComPortError(error.operation(), error.osCode())
-    {
-    }
+    { }
 
     serial::Operation operation() const { return m_operation; }
     int osCode() const { return m_osCode; }

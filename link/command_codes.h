@@ -5,9 +5,26 @@
 // with no library.
 
 enum class Command : unsigned char {
-    RedUp, RedDown, GreenUp, GreenDown, BlueUp, BlueDown,
-    Black, Red, Green, Blue, White, Fuchsia, Yellow, Aqua,
-    Sequence1, Sequence2, Sequence3, Sequence4, AudioRhythm, Reset
+    RedUp,
+    RedDown,
+    GreenUp,
+    GreenDown,
+    BlueUp,
+    BlueDown,
+    Black,
+    Red,
+    Green,
+    Blue,
+    White,
+    Fuchsia,
+    Yellow,
+    Aqua,
+    Sequence1,
+    Sequence2,
+    Sequence3,
+    Sequence4,
+    AudioRhythm,
+    Reset
 };
 
 struct CommandCode
@@ -19,13 +36,26 @@ struct CommandCode
 static constexpr int kCommandCodeLength = 3;
 
 static constexpr CommandCode kCommandCodes[] = {
-    {Command::RedUp, "111"},     {Command::RedDown, "444"},     {Command::GreenUp, "222"},
-    {Command::GreenDown, "555"}, {Command::BlueUp, "333"},      {Command::BlueDown, "666"},
-    {Command::Black, "700"},     {Command::Red, "750"},         {Command::Green, "800"},
-    {Command::Blue, "850"},      {Command::White, "900"},       {Command::Fuchsia, "145"},
-    {Command::Yellow, "150"},    {Command::Aqua, "155"},        {Command::Sequence1, "130"},
-    {Command::Sequence2, "135"}, {Command::Sequence3, "140"},   {Command::Sequence4, "142"},
-    {Command::AudioRhythm, "888"}, {Command::Reset, "999"},
+    {Command::RedUp, "111"},
+    {Command::RedDown, "444"},
+    {Command::GreenUp, "222"},
+    {Command::GreenDown, "555"},
+    {Command::BlueUp, "333"},
+    {Command::BlueDown, "666"},
+    {Command::Black, "700"},
+    {Command::Red, "750"},
+    {Command::Green, "800"},
+    {Command::Blue, "850"},
+    {Command::White, "900"},
+    {Command::Fuchsia, "145"},
+    {Command::Yellow, "150"},
+    {Command::Aqua, "155"},
+    {Command::Sequence1, "130"},
+    {Command::Sequence2, "135"},
+    {Command::Sequence3, "140"},
+    {Command::Sequence4, "142"},
+    {Command::AudioRhythm, "888"},
+    {Command::Reset, "999"},
 };
 
 static constexpr int kCommandCount = sizeof(kCommandCodes) / sizeof(kCommandCodes[0]);

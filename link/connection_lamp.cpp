@@ -48,8 +48,8 @@ void ConnectionLamp::paintEvent(QPaintEvent *)
     painter.drawEllipse(lens);
 
     if (m_lit) {
-        QRadialGradient highlight(lens.center() - QPointF(lens.width() * 0.2, lens.height() * 0.2),
-                                  lens.width() * 0.45);
+        QRadialGradient highlight(
+            lens.center() - QPointF(lens.width() * 0.2, lens.height() * 0.2), lens.width() * 0.45);
         highlight.setColorAt(0, QColor(255, 220, 220, 230));
         highlight.setColorAt(1, QColor(255, 0, 0, 0));
         painter.setBrush(highlight);

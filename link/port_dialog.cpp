@@ -1,9 +1,9 @@
 #include "port_dialog.h"
 
 #include "announced_ports.h"
+#include "com_port.h"
 #include "com_port_error.h"
 #include "port_list.h"
-#include "com_port.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -19,8 +19,8 @@
 
 namespace {
 
-QComboBox *addList(QGridLayout *grid, const QString &label, const QStringList &entries,
-                   int selected)
+QComboBox *addList(
+    QGridLayout *grid, const QString &label, const QStringList &entries, int selected)
 {
     const int row = grid->rowCount();
     auto *list = new QComboBox;
@@ -60,7 +60,7 @@ void describePorts(QComboBox &list)
     }
     // Room for the item's margins and a scroll bar.
     list.view()->setMinimumWidth(widest + 4 * list.view()->fontMetrics().averageCharWidth()
-                                 + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+        + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 } // namespace
@@ -77,13 +77,13 @@ PortDialog::PortDialog(ComPort &port, const QStringList &portNames, QWidget *par
         = addList(grid, QStringLiteral("Port"), portNames, indexOfPort(portNames, port.portName()));
     describePorts(*portBox);
     baudRateBox = addList(grid, QStringLiteral("Baud rate"),
-                     {"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400",
-                      "19200", "38400", "56000", "57600", "115200", "128000", "256000"},
-                     port.baudRate());
+        {"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400",
+            "56000", "57600", "115200", "128000", "256000"},
+        port.baudRate());
     dataBitsBox = addList(grid, QStringLiteral("Data bits"), {"5", "6", "7", "8"}, port.dataBits());
     stopBitsBox = addList(grid, QStringLiteral("Stop bits"), {"1", "1.5", "2"}, port.stopBits());
-    parityBox = addList(grid, QStringLiteral("Parity"), {"None", "Odd", "Even", "Mark", "Space"},
-                     port.parity());
+    parityBox = addList(
+        grid, QStringLiteral("Parity"), {"None", "Odd", "Even", "Mark", "Space"}, port.parity());
     flowControlBox = addList(grid, QStringLiteral("Flow control"),
         {"Hardware", "Software", "None", "Custom"}, classify(port.flowControl()));
     for (QComboBox *list :
@@ -149,8 +149,8 @@ void PortDialog::apply()
         m_port.setDataBits(static_cast<DataBits>(dataBitsBox->currentIndex()));
         m_port.setStopBits(static_cast<StopBits>(stopBitsBox->currentIndex()));
         m_port.setParity(static_cast<Parity>(parityBox->currentIndex()));
-        m_port.setFlowControl(
-            withFlowControl(m_port.flowControl(), static_cast<FlowControl>(flowControlBox->currentIndex())));
+        m_port.setFlowControl(withFlowControl(
+            m_port.flowControl(), static_cast<FlowControl>(flowControlBox->currentIndex())));
     } catch (...) {
         // The new port could not be opened: the port is closed, so nothing is left to write.
         m_port.endUpdate();
@@ -167,7 +167,7 @@ QStringList readPortNames(const std::function<std::vector<std::string>()> &listP
     } catch (const serial::SerialError &error) {
         throw Exception(QStringLiteral("Error reading %1%2%3: %4")
                             .arg(QStringLiteral("Combo1"), QStringLiteral("."),
-                                 QStringLiteral("ComProperty"), ComPortError(error).message()));
+                                QStringLiteral("ComProperty"), ComPortError(error).message()));
     }
     QStringList list;
     for (const std::string &name : names)

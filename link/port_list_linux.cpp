@@ -21,7 +21,9 @@ constexpr const char *kStableNamesDir = "/serial/by-id";
 
 bool exists(const std::string &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(path.c_str(), &info) == 0;
 }
 

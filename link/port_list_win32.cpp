@@ -12,7 +12,9 @@ namespace {
 class RegistryKey
 {
 public:
-    explicit RegistryKey(HKEY key) : m_key(key) { }
+    explicit RegistryKey(HKEY key)
+        : m_key(key)
+    { }
     ~RegistryKey() { RegCloseKey(m_key); }
     RegistryKey(const RegistryKey &) = delete;
     RegistryKey &operator=(const RegistryKey &) = delete;
@@ -26,13 +28,13 @@ std::string narrow(const wchar_t *text, std::size_t length)
 {
     if (length == 0)
         return std::string();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size = WideCharToMultiByte(
+        CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
     if (size <= 0)
         return std::string();
     std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), result.data(), size, nullptr,
-                        nullptr);
+    WideCharToMultiByte(
+        CP_UTF8, 0, text, static_cast<int>(length), result.data(), size, nullptr, nullptr);
     return result;
 }
 
@@ -41,17 +43,16 @@ std::string narrow(const wchar_t *text, std::size_t length)
 std::vector<std::string> listPorts()
 {
     HKEY opened = nullptr;
-    const LONG openResult = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM",
-                                          0, KEY_READ, &opened);
+    const LONG openResult = RegOpenKeyExW(
+        HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &opened);
     if (openResult != ERROR_SUCCESS)
         throw SerialError(Operation::ListPorts, static_cast<int>(openResult));
     const RegistryKey key(opened);
 
     DWORD longestName = 0;
     DWORD longestData = 0;
-    const LONG infoResult = RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr,
-                                             nullptr, nullptr, nullptr, &longestName,
-                                             &longestData, nullptr, nullptr);
+    const LONG infoResult = RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, &longestName, &longestData, nullptr, nullptr);
     if (infoResult != ERROR_SUCCESS)
         throw SerialError(Operation::ListPorts, static_cast<int>(infoResult));
 
@@ -65,8 +66,7 @@ std::vector<std::string> listPorts()
         DWORD type = 0;
         DWORD dataBytes = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
         const LONG result = RegEnumValueW(key.get(), index, name.data(), &nameLength, nullptr,
-                                          &type, reinterpret_cast<BYTE *>(data.data()),
-                                          &dataBytes);
+            &type, reinterpret_cast<BYTE *>(data.data()), &dataBytes);
         if (result == ERROR_NO_MORE_ITEMS)
             break;
         if (result == ERROR_MORE_DATA) {

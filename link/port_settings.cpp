@@ -3,22 +3,38 @@
 int baudRateValue(BaudRate rate, int customBaudRate)
 {
     switch (rate) {
-    case BaudCustom: return customBaudRate;
-    case Baud110: return 110;
-    case Baud300: return 300;
-    case Baud600: return 600;
-    case Baud1200: return 1200;
-    case Baud2400: return 2400;
-    case Baud4800: return 4800;
-    case Baud9600: return 9600;
-    case Baud14400: return 14400;
-    case Baud19200: return 19200;
-    case Baud38400: return 38400;
-    case Baud56000: return 56000;
-    case Baud57600: return 57600;
-    case Baud115200: return 115200;
-    case Baud128000: return 128000;
-    case Baud256000: return 256000;
+    case BaudCustom:
+        return customBaudRate;
+    case Baud110:
+        return 110;
+    case Baud300:
+        return 300;
+    case Baud600:
+        return 600;
+    case Baud1200:
+        return 1200;
+    case Baud2400:
+        return 2400;
+    case Baud4800:
+        return 4800;
+    case Baud9600:
+        return 9600;
+    case Baud14400:
+        return 14400;
+    case Baud19200:
+        return 19200;
+    case Baud38400:
+        return 38400;
+    case Baud56000:
+        return 56000;
+    case Baud57600:
+        return 57600;
+    case Baud115200:
+        return 115200;
+    case Baud128000:
+        return 128000;
+    case Baud256000:
+        return 256000;
     }
     return customBaudRate;
 }

@@ -4,8 +4,22 @@
 // Qt). The enumerations keep their declared order: the port dialog lists them in it.
 
 enum BaudRate {
-    BaudCustom, Baud110, Baud300, Baud600, Baud1200, Baud2400, Baud4800, Baud9600, Baud14400,
-    Baud19200, Baud38400, Baud56000, Baud57600, Baud115200, Baud128000, Baud256000
+    BaudCustom,
+    Baud110,
+    Baud300,
+    Baud600,
+    Baud1200,
+    Baud2400,
+    Baud4800,
+    Baud9600,
+    Baud14400,
+    Baud19200,
+    Baud38400,
+    Baud56000,
+    Baud57600,
+    Baud115200,
+    Baud128000,
+    Baud256000
 };
 enum DataBits { Data5, Data6, Data7, Data8 };
 enum StopBits { OneStop, OneAndHalfStop, TwoStop };

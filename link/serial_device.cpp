@@ -6,7 +6,6 @@ SerialError::SerialError(Operation operation, int osCode)
     : std::runtime_error("serial port operation failed")
     , m_operation(operation)
     , m_osCode(osCode)
-{
-}
+{ }
 
 } // namespace serial

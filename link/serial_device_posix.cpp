@@ -28,29 +28,46 @@ namespace {
 speed_t standardSpeed(int rate)
 {
     switch (rate) {
-    case 110: return B110;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return B0;
+    case 110:
+        return B110;
+    case 300:
+        return B300;
+    case 600:
+        return B600;
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    default:
+        return B0;
     }
 }
 
 tcflag_t characterSize(DataBits bits)
 {
     switch (bits) {
-    case Data5: return CS5;
-    case Data6: return CS6;
-    case Data7: return CS7;
-    case Data8: return CS8;
+    case Data5:
+        return CS5;
+    case Data6:
+        return CS6;
+    case Data7:
+        return CS7;
+    case Data8:
+        return CS8;
     }
     return CS8;
 }
@@ -58,12 +75,17 @@ tcflag_t characterSize(DataBits bits)
 tcflag_t parityFlags(Parity parity)
 {
     switch (parity) {
-    case NoParity: return 0;
-    case OddParity: return PARENB | PARODD;
-    case EvenParity: return PARENB;
+    case NoParity:
+        return 0;
+    case OddParity:
+        return PARENB | PARODD;
+    case EvenParity:
+        return PARENB;
     // Stick parity: CMSPAR with PARODD sends a 1 (mark), without it a 0 (space).
-    case MarkParity: return PARENB | CMSPAR | PARODD;
-    case SpaceParity: return PARENB | CMSPAR;
+    case MarkParity:
+        return PARENB | CMSPAR | PARODD;
+    case SpaceParity:
+        return PARENB | CMSPAR;
     }
     return 0;
 }
@@ -115,8 +137,12 @@ bool namesSamePort(const std::string &first, const std::string &second)
     if (firstPath == secondPath)
         return true;
     // stat() follows links: a by-id name and its kernel name meet in one device node.
-    struct stat a {};
-    struct stat b {};
+    struct stat a
+    {
+    };
+    struct stat b
+    {
+    };
     if (::stat(firstPath.c_str(), &a) != 0 || ::stat(secondPath.c_str(), &b) != 0)
         return false;
     if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))
@@ -128,12 +154,11 @@ void configureTermios(termios &tio, const LineSettings &settings)
 {
     // Raw transfer: no translation, no echo, no signals, no parity checking on input.
     tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF
-                     | IXANY | INPCK | IGNPAR);
+        | IXANY | INPCK | IGNPAR);
     tio.c_oflag &= ~OPOST;
     tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     tio.c_cflag &= ~kLineFlags;
-    tio.c_cflag |= CREAD | CLOCAL | characterSize(settings.dataBits)
-        | parityFlags(settings.parity);
+    tio.c_cflag |= CREAD | CLOCAL | characterSize(settings.dataBits) | parityFlags(settings.parity);
     // 1.5 stop bits: CSTOPB, which a UART sends as 1.5 with five data bits and as 2 otherwise.
     if (settings.stopBits != OneStop)
         tio.c_cflag |= CSTOPB;
@@ -241,7 +266,7 @@ bool PosixDevice::isGone() const
         return false;
     if (m_lastWriteError == EIO || m_lastWriteError == ENXIO || m_lastWriteError == ENODEV)
         return true;
-    pollfd watch{m_fd, 0, 0};
+    pollfd watch {m_fd, 0, 0};
     return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
@@ -250,8 +275,8 @@ std::size_t PosixDevice::writeAll(const char *data, std::size_t size)
     if (!isOpen())
         fail(Operation::Write, EBADF);
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now()
-        + std::chrono::milliseconds(m_timeouts.forBytes(static_cast<int>(size)));
+    const auto deadline
+        = Clock::now() + std::chrono::milliseconds(m_timeouts.forBytes(static_cast<int>(size)));
     std::size_t written = 0;
     while (written < size) {
         const ssize_t n = ::write(m_fd, data + written, size - written);
@@ -265,11 +290,11 @@ std::size_t PosixDevice::writeAll(const char *data, std::size_t size)
             fail(Operation::Write, errno);
         // The driver's queue is full: wait for room until the time-out runs out, which ends
         // the write early without an error.
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - Clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             break;
-        pollfd watch{m_fd, POLLOUT, 0};
+        pollfd watch {m_fd, POLLOUT, 0};
         const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR)
             fail(Operation::Write, errno);

@@ -9,7 +9,9 @@ namespace serial {
 
 int setArbitraryBaudRate(int fd, int rate)
 {
-    struct termios2 tio {};
+    struct termios2 tio
+    {
+    };
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return errno;
     tio.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
@@ -23,7 +25,9 @@ int setArbitraryBaudRate(int fd, int rate)
 
 int readBaudRate(int fd, int *rate)
 {
-    struct termios2 tio {};
+    struct termios2 tio
+    {
+    };
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return errno;
     *rate = static_cast<int>(tio.c_ospeed);

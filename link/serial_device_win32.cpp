@@ -20,11 +20,16 @@ namespace {
 BYTE parityValue(Parity parity)
 {
     switch (parity) {
-    case NoParity: return NOPARITY;
-    case OddParity: return ODDPARITY;
-    case EvenParity: return EVENPARITY;
-    case MarkParity: return MARKPARITY;
-    case SpaceParity: return SPACEPARITY;
+    case NoParity:
+        return NOPARITY;
+    case OddParity:
+        return ODDPARITY;
+    case EvenParity:
+        return EVENPARITY;
+    case MarkParity:
+        return MARKPARITY;
+    case SpaceParity:
+        return SPACEPARITY;
     }
     return NOPARITY;
 }
@@ -32,9 +37,12 @@ BYTE parityValue(Parity parity)
 BYTE stopBitsValue(StopBits bits)
 {
     switch (bits) {
-    case OneStop: return ONESTOPBIT;
-    case OneAndHalfStop: return ONE5STOPBITS;
-    case TwoStop: return TWOSTOPBITS;
+    case OneStop:
+        return ONESTOPBIT;
+    case OneAndHalfStop:
+        return ONE5STOPBITS;
+    case TwoStop:
+        return TWOSTOPBITS;
     }
     return ONESTOPBIT;
 }
@@ -42,9 +50,12 @@ BYTE stopBitsValue(StopBits bits)
 DWORD dtrControlValue(DtrControl control)
 {
     switch (control) {
-    case DtrOff: return DTR_CONTROL_DISABLE;
-    case DtrOn: return DTR_CONTROL_ENABLE;
-    case DtrHandshake: return DTR_CONTROL_HANDSHAKE;
+    case DtrOff:
+        return DTR_CONTROL_DISABLE;
+    case DtrOn:
+        return DTR_CONTROL_ENABLE;
+    case DtrHandshake:
+        return DTR_CONTROL_HANDSHAKE;
     }
     return DTR_CONTROL_DISABLE;
 }
@@ -52,10 +63,14 @@ DWORD dtrControlValue(DtrControl control)
 DWORD rtsControlValue(RtsControl control)
 {
     switch (control) {
-    case RtsOff: return RTS_CONTROL_DISABLE;
-    case RtsOn: return RTS_CONTROL_ENABLE;
-    case RtsHandshake: return RTS_CONTROL_HANDSHAKE;
-    case RtsToggle: return RTS_CONTROL_TOGGLE;
+    case RtsOff:
+        return RTS_CONTROL_DISABLE;
+    case RtsOn:
+        return RTS_CONTROL_ENABLE;
+    case RtsHandshake:
+        return RTS_CONTROL_HANDSHAKE;
+    case RtsToggle:
+        return RTS_CONTROL_TOGGLE;
     }
     return RTS_CONTROL_DISABLE;
 }
@@ -64,13 +79,13 @@ std::wstring widen(const std::string &text)
 {
     if (text.empty())
         return std::wstring();
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                           static_cast<int>(text.size()), nullptr, 0);
+    const int length = MultiByteToWideChar(
+        CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (length <= 0)
         return std::wstring();
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                        static_cast<int>(text.size()), wide.data(), length);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+        wide.data(), length);
     return wide;
 }
 
@@ -88,8 +103,8 @@ bool namesSamePort(const std::string &first, const std::string &second)
 {
     const std::wstring a = win32DevicePath(first);
     const std::wstring b = win32DevicePath(second);
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                static_cast<int>(b.size()), TRUE)
+    return CompareStringOrdinal(
+               a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE)
         == CSTR_EQUAL;
 }
 
@@ -140,7 +155,7 @@ void Win32Device::open(const std::string &portName)
     const std::wstring path = win32DevicePath(portName);
     // Share mode 0: nobody else may hold the port while it is open here.
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         failWithLastError(Operation::Open);
     const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);

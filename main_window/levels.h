@@ -19,7 +19,7 @@ constexpr BgrColor levelColor(std::int32_t red, std::int32_t green, std::int32_t
 inline QColor toQColor(BgrColor color)
 {
     return QColor(static_cast<int>(color & 0xFFu), static_cast<int>(color >> 8 & 0xFFu),
-                  static_cast<int>(color >> 16 & 0xFFu));
+        static_cast<int>(color >> 16 & 0xFFu));
 }
 
 // The writing rule: plain decimal, "-" for a negative value ("0", "250", "-15").

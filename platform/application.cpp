@@ -17,7 +17,8 @@ bool s_terminated = false;
 QString titleFromPath(const QString &executablePath)
 {
     QString name = QFileInfo(executablePath).fileName();
-    name.truncate(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+    name.truncate(
+        name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
     if (name.size() > 1)
         name = name.left(1) + name.mid(1).toLower();
     return name;

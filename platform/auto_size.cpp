@@ -8,7 +8,8 @@ namespace AutoSize {
 void fit(QMainWindow &window, QWidget &clientArea)
 {
     window.ensurePolished();
-    const QList<QWidget *> controls = clientArea.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    const QList<QWidget *> controls
+        = clientArea.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     QRect box;
     for (const QWidget *control : controls) {
         if (!control->isHidden())

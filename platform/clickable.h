@@ -8,8 +8,7 @@
 
 // Gives a widget a click handler: a left-button press and release inside it runs the handler
 // through the error guard, as a user's click on a label or a picture does.
-template<class Base>
-class Clickable : public Base
+template<class Base> class Clickable : public Base
 {
 public:
     using Base::Base;

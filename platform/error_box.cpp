@@ -29,8 +29,8 @@ void summariseIn(QMessageBox &box, const QString &latest)
               .arg(s_suppressed)
               .arg(textFor(latest));
     // The hint still holds: the count comes after it.
-    box.setInformativeText(s_shownHint.isEmpty() ? summary
-                                                 : s_shownHint + QLatin1Char('\n') + summary);
+    box.setInformativeText(
+        s_shownHint.isEmpty() ? summary : s_shownHint + QLatin1Char('\n') + summary);
 }
 
 } // namespace
@@ -67,11 +67,11 @@ std::optional<Failure> failureOf(const std::function<void()> &handler) noexcept
     try {
         handler();
     } catch (const Exception &e) {
-        return Failure{e.message(), e.hint()};
+        return Failure {e.message(), e.hint()};
     } catch (const std::exception &e) {
-        return Failure{QString::fromLocal8Bit(e.what()), QString()};
+        return Failure {QString::fromLocal8Bit(e.what()), QString()};
     } catch (...) {
-        return Failure{};
+        return Failure {};
     }
     return std::nullopt;
 }

@@ -4,5 +4,4 @@ Exception::Exception(QString message, QString hint)
     : m_message(std::move(message))
     , m_hint(std::move(hint))
     , m_what(m_message.toUtf8())
-{
-}
+{ }

@@ -13,9 +13,8 @@ namespace {
 // widths (Liberation Sans matches Arial's metrics).
 const QStringList &standIns()
 {
-    static const QStringList faces{QStringLiteral("Microsoft Sans Serif"),
-                                   QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                   QStringLiteral("DejaVu Sans")};
+    static const QStringList faces {QStringLiteral("Microsoft Sans Serif"),
+        QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")};
     return faces;
 }
 

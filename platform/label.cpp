@@ -2,8 +2,7 @@
 
 Label::Label(QWidget *parent)
     : Clickable<QLabel>(parent)
-{
-}
+{ }
 
 QColor Label::fontColor() const
 {

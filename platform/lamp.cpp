@@ -20,7 +20,7 @@ void Lamp::setLit(bool value)
 QColor Lamp::inactiveColor() const
 {
     return QColor(m_activeColor.red() / 3, m_activeColor.green() / 3, m_activeColor.blue() / 3,
-                  m_activeColor.alpha());
+        m_activeColor.alpha());
 }
 
 void Lamp::paintEvent(QPaintEvent *)
@@ -64,8 +64,8 @@ void Lamp::paintEvent(QPaintEvent *)
     painter.drawEllipse(lens);
 
     // The reflection: a white highlight in the upper left of the lens.
-    QRadialGradient shine(lens.topLeft() + QPointF(lens.width() * 0.35, lens.height() * 0.3),
-                          lens.width() * 0.4);
+    QRadialGradient shine(
+        lens.topLeft() + QPointF(lens.width() * 0.35, lens.height() * 0.3), lens.width() * 0.4);
     shine.setColorAt(0, QColor(255, 255, 255, 220));
     shine.setColorAt(1, QColor(255, 255, 255, 0));
     painter.setBrush(shine);

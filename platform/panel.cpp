@@ -31,8 +31,7 @@ void Panel::setColor(const QColor &color)
 
 GroupBox::GroupBox(QWidget *parent)
     : QGroupBox(parent)
-{
-}
+{ }
 
 QColor GroupBox::color() const
 {

@@ -39,8 +39,7 @@ QImage sharedPicture(const QString &source, bool greyscale)
 
 Picture::Picture(QWidget *parent)
     : Clickable<QWidget>(parent)
-{
-}
+{ }
 
 void Picture::setSource(const QString &source)
 {

@@ -4,8 +4,7 @@
 
 Shape::Shape(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }
 
 void Shape::setBrushColor(const QColor &color)
 {

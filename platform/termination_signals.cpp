@@ -5,8 +5,8 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
-#include <iterator>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 #endif
 
@@ -37,9 +37,10 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject *
     if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this,
-            &TerminationSignals::readSignals);
-    struct sigaction action {};
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignals::readSignals);
+    struct sigaction action
+    {
+    };
     action.sa_handler = ::onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -66,8 +67,7 @@ void TerminationSignals::readSignals()
 {
 #ifdef Q_OS_UNIX
     char bytes[16];
-    while (::read(s_pipe[0], bytes, sizeof bytes) > 0) {
-    }
+    while (::read(s_pipe[0], bytes, sizeof bytes) > 0) { }
 #endif
     if (m_onSignal)
         m_onSignal();

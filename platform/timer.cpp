@@ -7,8 +7,7 @@
 Timer::Timer(Scheduler &scheduler, std::chrono::milliseconds interval)
     : m_scheduler(scheduler)
     , m_interval(interval)
-{
-}
+{ }
 
 Timer::~Timer()
 {

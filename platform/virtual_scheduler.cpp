@@ -7,7 +7,7 @@ int VirtualScheduler::start(std::chrono::milliseconds interval, Tick tick)
     if (m_exhausted)
         return 0;
     const int id = m_nextId++;
-    m_timers.emplace(id, Timer{interval, m_now + interval, m_nextOrder++, std::move(tick)});
+    m_timers.emplace(id, Timer {interval, m_now + interval, m_nextOrder++, std::move(tick)});
     return id;
 }
 
@@ -67,7 +67,7 @@ void VirtualScheduler::advanceTo(std::chrono::milliseconds target)
         }
         // Only this tick's own work: an outer tick's runs once that tick has returned.
         std::vector<Task> work(std::make_move_iterator(m_afterTick.begin() + queuedBefore),
-                               std::make_move_iterator(m_afterTick.end()));
+            std::make_move_iterator(m_afterTick.end()));
         m_afterTick.resize(queuedBefore);
         for (const Task &task : work)
             task();

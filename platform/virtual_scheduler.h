@@ -42,7 +42,7 @@ private:
     std::map<int, Timer> m_timers;
     std::vector<Task> m_afterTick;
     int m_ticking = 0;
-    std::chrono::milliseconds m_now{0};
+    std::chrono::milliseconds m_now {0};
     int m_nextId = 1;
     std::uint64_t m_nextOrder = 0;
     bool m_exhausted = false;

@@ -3,8 +3,8 @@
 // port.
 #include "announced_ports.h"
 #include "modal_boxes.h"
-#include "serial_device_posix.h"
 #include "port_dialog.h"
+#include "serial_device_posix.h"
 #include "window_rig.h"
 
 #include <QComboBox>

@@ -11,7 +11,8 @@ namespace {
 
 QStringList texts(const MainWindow &window)
 {
-    return {window.redLevelEdit->text(), window.greenLevelEdit->text(), window.blueLevelEdit->text()};
+    return {
+        window.redLevelEdit->text(), window.greenLevelEdit->text(), window.blueLevelEdit->text()};
 }
 
 Button *stepButton(MainWindow &window, const QString &name)
@@ -45,13 +46,13 @@ void TestChannelSteps::redClimbsToTwoHundredFifty()
     rig.activate();
     for (int press = 0; press < 50; ++press)
         window.redUpButton->click();
-    QCOMPARE(texts(window), (QStringList{"250", "0", "0"}));
+    QCOMPARE(texts(window), (QStringList {"250", "0", "0"}));
     QCOMPARE(rig.board.takeBytes(), QByteArray("111").repeated(50));
     QCOMPARE(window.mixPanel->color(), QColor(250, 0, 0));
 
     window.redUpButton->click(); // the 51st sends nothing
     QCOMPARE(rig.board.takeBytes(), QByteArray());
-    QCOMPARE(texts(window), (QStringList{"250", "0", "0"}));
+    QCOMPARE(texts(window), (QStringList {"250", "0", "0"}));
     QCOMPARE(window.mixPanel->color(), QColor(250, 0, 0));
 }
 
@@ -69,7 +70,7 @@ void TestChannelSteps::afterWhiteOnlyDownSteps()
 
     window.greenLevelEdit->setText(" 255.0 "); // rewritten in plain window by the red step
     window.redDownButton->click();
-    QCOMPARE(texts(window), (QStringList{"250", "255", "255"}));
+    QCOMPARE(texts(window), (QStringList {"250", "255", "255"}));
     QCOMPARE(rig.board.takeBytes(), QByteArray("444"));
     QCOMPARE(window.mixPanel->color(), QColor(250, 255, 255));
 }
@@ -82,48 +83,47 @@ void TestChannelSteps::typedValues_data()
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QColor>("panel");
 
-    QTest::newRow("3, red down") << QStringList{"3", "0", "0"} << "redDownButton"
-                                 << QStringList{"3", "0", "0"} << QByteArray() << QColor(3, 0, 0);
-    QTest::newRow("5, red down") << QStringList{"5", "0", "0"} << "redDownButton"
-                                 << QStringList{"0", "0", "0"} << QByteArray("444")
+    QTest::newRow("3, red down") << QStringList {"3", "0", "0"} << "redDownButton"
+                                 << QStringList {"3", "0", "0"} << QByteArray() << QColor(3, 0, 0);
+    QTest::newRow("5, red down") << QStringList {"5", "0", "0"} << "redDownButton"
+                                 << QStringList {"0", "0", "0"} << QByteArray("444")
                                  << QColor(0, 0, 0);
-    QTest::newRow("245, red up") << QStringList{"245", "0", "0"} << "redUpButton"
-                                 << QStringList{"250", "0", "0"} << QByteArray("111")
+    QTest::newRow("245, red up") << QStringList {"245", "0", "0"} << "redUpButton"
+                                 << QStringList {"250", "0", "0"} << QByteArray("111")
                                  << QColor(250, 0, 0);
-    QTest::newRow("246, red up") << QStringList{"246", "0", "0"} << "redUpButton"
-                                 << QStringList{"246", "0", "0"} << QByteArray()
+    QTest::newRow("246, red up") << QStringList {"246", "0", "0"} << "redUpButton"
+                                 << QStringList {"246", "0", "0"} << QByteArray()
                                  << QColor(246, 0, 0);
-    QTest::newRow("300, red up") << QStringList{"300", "0", "0"} << "redUpButton"
-                                 << QStringList{"300", "0", "0"} << QByteArray()
+    QTest::newRow("300, red up") << QStringList {"300", "0", "0"} << "redUpButton"
+                                 << QStringList {"300", "0", "0"} << QByteArray()
                                  << QColor(44, 0, 0);
     // A step that goes nowhere rewrites nothing: " 12.7 " would become "12".
-    QTest::newRow("246, red up, 12.7 in green") << QStringList{"246", " 12.7 ", "0"} << "redUpButton"
-                                                << QStringList{"246", " 12.7 ", "0"}
-                                                << QByteArray() << QColor(246, 12, 0);
-    QTest::newRow("3, green down, 12.7 in blue") << QStringList{"0", "3", " 12.7 "} << "greenDownButton"
-                                                 << QStringList{"0", "3", " 12.7 "}
-                                                 << QByteArray() << QColor(0, 3, 12);
-    QTest::newRow("300, red down") << QStringList{"300", "0", "0"} << "redDownButton"
-                                   << QStringList{"295", "0", "0"} << QByteArray("444")
-                                   << QColor(39, 0, 0);
-    QTest::newRow("-20, red up") << QStringList{"-20", "0", "0"} << "redUpButton"
-                                 << QStringList{"-15", "0", "0"} << QByteArray("111")
+    QTest::newRow("246, red up, 12.7 in green")
+        << QStringList {"246", " 12.7 ", "0"} << "redUpButton" << QStringList {"246", " 12.7 ", "0"}
+        << QByteArray() << QColor(246, 12, 0);
+    QTest::newRow("3, green down, 12.7 in blue")
+        << QStringList {"0", "3", " 12.7 "} << "greenDownButton" << QStringList {"0", "3", " 12.7 "}
+        << QByteArray() << QColor(0, 3, 12);
+    QTest::newRow("300, red down")
+        << QStringList {"300", "0", "0"} << "redDownButton" << QStringList {"295", "0", "0"}
+        << QByteArray("444") << QColor(39, 0, 0);
+    QTest::newRow("-20, red up") << QStringList {"-20", "0", "0"} << "redUpButton"
+                                 << QStringList {"-15", "0", "0"} << QByteArray("111")
                                  << QColor(241, 0, 0);
-    QTest::newRow("-20, red down") << QStringList{"-20", "0", "0"} << "redDownButton"
-                                   << QStringList{"-20", "0", "0"} << QByteArray()
-                                   << QColor(236, 0, 0);
-    QTest::newRow("7.9 read by a green step") << QStringList{"7.9", "0", "-4.9"} << "greenUpButton"
-                                              << QStringList{"7", "5", "-4"} << QByteArray("222")
-                                              << QColor(7, 5, 252);
-    QTest::newRow("blue down from 100") << QStringList{"1e2", " 42 ", "+7"} << "blueDownButton"
-                                        << QStringList{"100", "42", "2"} << QByteArray("666")
-                                        << QColor(100, 42, 2);
-    QTest::newRow("green down") << QStringList{"0", "10", "0"} << "greenDownButton"
-                                << QStringList{"0", "5", "0"} << QByteArray("555")
+    QTest::newRow("-20, red down")
+        << QStringList {"-20", "0", "0"} << "redDownButton" << QStringList {"-20", "0", "0"}
+        << QByteArray() << QColor(236, 0, 0);
+    QTest::newRow("7.9 read by a green step")
+        << QStringList {"7.9", "0", "-4.9"} << "greenUpButton" << QStringList {"7", "5", "-4"}
+        << QByteArray("222") << QColor(7, 5, 252);
+    QTest::newRow("blue down from 100")
+        << QStringList {"1e2", " 42 ", "+7"} << "blueDownButton" << QStringList {"100", "42", "2"}
+        << QByteArray("666") << QColor(100, 42, 2);
+    QTest::newRow("green down") << QStringList {"0", "10", "0"} << "greenDownButton"
+                                << QStringList {"0", "5", "0"} << QByteArray("555")
                                 << QColor(0, 5, 0);
-    QTest::newRow("blue up") << QStringList{"0", "0", "."} << "blueUpButton"
-                             << QStringList{"0", "0", "5"} << QByteArray("333")
-                             << QColor(0, 0, 5);
+    QTest::newRow("blue up") << QStringList {"0", "0", "."} << "blueUpButton"
+                             << QStringList {"0", "0", "5"} << QByteArray("333") << QColor(0, 0, 5);
 }
 
 void TestChannelSteps::typedValues()
@@ -153,12 +153,12 @@ void TestChannelSteps::decimalSeparatorOfTheRegion()
     NumberConversion::setDecimalSeparator(QLatin1Char(','));
     window.redLevelEdit->setText("12,5");
     window.greenUpButton->click();
-    QCOMPARE(texts(window), (QStringList{"12", "5", "0"}));
+    QCOMPARE(texts(window), (QStringList {"12", "5", "0"}));
 
     window.redLevelEdit->setText("12.5");
     ModalBoxes boxes;
     window.greenUpButton->click();
-    QCOMPARE(boxes.texts(), QStringList{"'12.5' is not a valid floating point value."});
+    QCOMPARE(boxes.texts(), QStringList {"'12.5' is not a valid floating point value."});
 }
 
 void TestChannelSteps::rejectedTextEndsTheStepBeforeAnything_data()
@@ -166,12 +166,12 @@ void TestChannelSteps::rejectedTextEndsTheStepBeforeAnything_data()
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QString>("message");
     QTest::newRow("empty blue fails a red step")
-        << QStringList{"10", "20", ""} << "'' is not a valid floating point value.";
+        << QStringList {"10", "20", ""} << "'' is not a valid floating point value.";
     QTest::newRow("the first rejected text is named")
-        << QStringList{"abc", "", "x"} << "'abc' is not a valid floating point value.";
+        << QStringList {"abc", "", "x"} << "'abc' is not a valid floating point value.";
     QTest::newRow("spaces are kept in the message")
-        << QStringList{"0", " 4 2 ", "0"} << "' 4 2 ' is not a valid floating point value.";
-    QTest::newRow("tab") << QStringList{"0", "0", "\t5"}
+        << QStringList {"0", " 4 2 ", "0"} << "' 4 2 ' is not a valid floating point value.";
+    QTest::newRow("tab") << QStringList {"0", "0", "\t5"}
                          << "'\t5' is not a valid floating point value.";
 }
 
@@ -189,7 +189,7 @@ void TestChannelSteps::rejectedTextEndsTheStepBeforeAnything()
     window.blueLevelEdit->setText(typed[2]);
     ModalBoxes boxes;
     window.redUpButton->click();
-    QCOMPARE(boxes.texts(), QStringList{message});
+    QCOMPARE(boxes.texts(), QStringList {message});
     QCOMPARE(texts(window), typed);
     QCOMPARE(rig.board.takeBytes(), QByteArray());
     QCOMPARE(window.mixPanel->color(), QColor(Qt::red));
@@ -206,7 +206,7 @@ void TestChannelSteps::failedSendLeavesNewTextsAndTheOldPanel()
     window.redUpButton->click();
     QCOMPARE(boxes.records().size(), 1);
     QVERIFY(boxes.texts().first().startsWith("WriteFile function failed (win error code: "));
-    QCOMPARE(texts(window), (QStringList{"5", "255", "0"}));
+    QCOMPARE(texts(window), (QStringList {"5", "255", "0"}));
     QCOMPARE(window.mixPanel->color(), QColor(0, 255, 0));
 }
 
@@ -225,7 +225,7 @@ void TestChannelSteps::pastedTextOfAnyLengthIsReadWhole()
         QCOMPARE(box->text().size(), pasted.size());
     }
     window.redUpButton->click();
-    QCOMPARE(texts(window), (QStringList{"10", "5", "5"}));
+    QCOMPARE(texts(window), (QStringList {"10", "5", "5"}));
     QCOMPARE(rig.board.takeBytes(), QByteArray("111"));
 }
 

@@ -1,13 +1,13 @@
 // The serial link below the window: the POSIX backend on a pseudo-terminal, the port component's
 // setters on an open and a closed port, its errors, port names and the system's port list.
+#include "com_port.h"
 #include "com_port_error.h"
 #include "fake_system.h"
 #include "flaky_device.h"
+#include "port_dialog.h"
 #include "port_list.h"
 #include "pty_controller.h"
 #include "serial_device_posix.h"
-#include "com_port.h"
-#include "port_dialog.h"
 
 #include <QtTest>
 
@@ -23,7 +23,7 @@ struct OpenPort
         port.open();
     }
     PtyController board;
-    ComPort port{std::make_unique<serial::PosixDevice>()};
+    ComPort port {std::make_unique<serial::PosixDevice>()};
 };
 
 QString failureOf(const std::function<void()> &action)
@@ -75,8 +75,8 @@ void TestLink::termiosOfTheSettings_data()
     QTest::addColumn<uint>("iflag");
 
     const uint none = 0;
-    QTest::newRow("8N1") << int(Data8) << int(OneStop) << int(NoParity) << int(NoFlow)
-                         << uint(CS8) << none;
+    QTest::newRow("8N1") << int(Data8) << int(OneStop) << int(NoParity) << int(NoFlow) << uint(CS8)
+                         << none;
     QTest::newRow("7E2") << int(Data7) << int(TwoStop) << int(EvenParity) << int(NoFlow)
                          << uint(CS7 | PARENB | CSTOPB) << none;
     QTest::newRow("5O1.5") << int(Data5) << int(OneAndHalfStop) << int(OddParity) << int(NoFlow)
@@ -85,10 +85,10 @@ void TestLink::termiosOfTheSettings_data()
                             << uint(CS6 | PARENB | PARODD | CMSPAR) << none;
     QTest::newRow("8 space") << int(Data8) << int(OneStop) << int(SpaceParity) << int(NoFlow)
                              << uint(CS8 | PARENB | CMSPAR) << none;
-    QTest::newRow("hardware") << int(Data8) << int(OneStop) << int(NoParity)
-                              << int(HardwareFlow) << uint(CS8 | CRTSCTS) << none;
-    QTest::newRow("software") << int(Data8) << int(OneStop) << int(NoParity)
-                              << int(SoftwareFlow) << uint(CS8) << uint(IXON | IXOFF);
+    QTest::newRow("hardware") << int(Data8) << int(OneStop) << int(NoParity) << int(HardwareFlow)
+                              << uint(CS8 | CRTSCTS) << none;
+    QTest::newRow("software") << int(Data8) << int(OneStop) << int(NoParity) << int(SoftwareFlow)
+                              << uint(CS8) << uint(IXON | IXOFF);
 }
 
 void TestLink::termiosOfTheSettings()
@@ -140,7 +140,8 @@ void TestLink::whatTheDeviceCannotDoIsRefused()
 {
     // A pseudo-terminal carries only 8 bits without parity: asking more fails, it is not dropped.
     OpenPort open;
-    const QString refused = QString("SetCommState function failed (win error code: %1)").arg(EINVAL);
+    const QString refused
+        = QString("SetCommState function failed (win error code: %1)").arg(EINVAL);
     QCOMPARE(failureOf([&] { open.port.setDataBits(Data7); }), refused);
     QCOMPARE(open.port.dataBits(), Data7);
     open.port.setDataBits(Data8);
@@ -170,7 +171,8 @@ void TestLink::openFailures_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("missing device") << "/dev/no-such-board"
                                     << "Unable to open com port (win error code: 2)";
-    QTest::newRow("empty name") << "" << "Unable to open com port (win error code: 2)";
+    QTest::newRow("empty name") << ""
+                                << "Unable to open com port (win error code: 2)";
     QTest::newRow("held by another")
         << "held" << QString("Unable to open com port (win error code: %1)").arg(EWOULDBLOCK);
 }
@@ -189,18 +191,23 @@ void TestLink::openFailures()
     QVERIFY(!port.isOpen());
     QVERIFY(lamp.isEmpty());
     QCOMPARE(failureOf([&] { port.write("700"); }),
-             QString("WriteFile function failed (win error code: %1)").arg(EBADF));
+        QString("WriteFile function failed (win error code: %1)").arg(EBADF));
 }
 
 void TestLink::portNamesAsDevicePaths_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");
-    QTest::newRow("COM1") << "COM1" << "/dev/ttyS0";
-    QTest::newRow("com12") << "com12" << "/dev/ttyS11";
-    QTest::newRow("COM0 is no number") << "COM0" << "COM0";
-    QTest::newRow("COMx") << "COMx" << "COMx";
-    QTest::newRow("device path") << "/dev/ttyACM0" << "/dev/ttyACM0";
+    QTest::newRow("COM1") << "COM1"
+                          << "/dev/ttyS0";
+    QTest::newRow("com12") << "com12"
+                           << "/dev/ttyS11";
+    QTest::newRow("COM0 is no number") << "COM0"
+                                       << "COM0";
+    QTest::newRow("COMx") << "COMx"
+                          << "COMx";
+    QTest::newRow("device path") << "/dev/ttyACM0"
+                                 << "/dev/ttyACM0";
 }
 
 void TestLink::portNamesAsDevicePaths()
@@ -265,7 +272,7 @@ void TestLink::closeOfAGoneDevice()
 
     // close() gives up when the unread input cannot be dropped, and the link stays open ...
     QCOMPARE(failureOf([&] { port.close(); }),
-             QString("PurgeComm function failed (win error code: %1)").arg(EIO));
+        QString("PurgeComm function failed (win error code: %1)").arg(EIO));
     QVERIFY(port.isOpen());
 
     // ... but a change of port releases the dead device all the same and opens the new one.
@@ -273,7 +280,7 @@ void TestLink::closeOfAGoneDevice()
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
     connect(&port, &ComPort::connectionChanged, &listening, [&](bool lit) { lamp.append(lit); });
     port.setPortName(second.path());
-    QCOMPARE(lamp, (QList<bool>{false, true}));
+    QCOMPARE(lamp, (QList<bool> {false, true}));
     port.write("999");
     QCOMPARE(second.takeBytes(), QByteArray("999"));
     QCOMPARE(first.takeBytes(), QByteArray());
@@ -288,7 +295,7 @@ void TestLink::closeLetsTheWrittenCodesLeave()
     for (int round = 0; round < 200; ++round) {
         const QByteArray code = QByteArray::number(700 + round);
         {
-            ComPort port{std::make_unique<serial::PosixDevice>()};
+            ComPort port {std::make_unique<serial::PosixDevice>()};
             port.setPortName(board.path());
             port.open();
             port.write(code);
@@ -305,26 +312,29 @@ void TestLink::closeLetsTheWrittenCodesLeave()
 void TestLink::portListFromSysfs()
 {
     FakeSystem system;
-    system.addUart("ttyS0", {});            // a real UART
-    system.addTty("ttyS1", true, "0");      // a legacy slot with no chip behind it
-    const QString uno = system.addUsbBoard("ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno",
-                                           "usb-Arduino_Uno_7583-if00", {});
-    system.addTty("ttyUSB1", true);         // a USB adapter that udev gave no stable name
-    system.addTty("tty1", false);           // a virtual console
+    system.addUart("ttyS0", {}); // a real UART
+    system.addTty("ttyS1", true, "0"); // a legacy slot with no chip behind it
+    const QString uno = system.addUsbBoard(
+        "ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno", "usb-Arduino_Uno_7583-if00", {});
+    system.addTty("ttyUSB1", true); // a USB adapter that udev gave no stable name
+    system.addTty("tty1", false); // a virtual console
     std::vector<std::string> ports = serial::listPorts();
     std::sort(ports.begin(), ports.end());
     const QString dev = system.dev();
-    QCOMPARE(ports, (std::vector<std::string>{uno.toStdString(), (dev + "/ttyS0").toStdString(),
-                                              (dev + "/ttyUSB1").toStdString()}));
+    QCOMPARE(ports,
+        (std::vector<std::string> {
+            uno.toStdString(), (dev + "/ttyS0").toStdString(), (dev + "/ttyUSB1").toStdString()}));
 
     // A board with two stable names is listed once, by the first in name order.
     system.addUsbBoard("ttyACM1", "Maker", "Board", "usb-b-if00", {});
     system.relink("usb-a-if00", "ttyACM1");
     ports = serial::listPorts();
-    QCOMPARE(std::count(ports.begin(), ports.end(), (dev + "/serial/by-id/usb-a-if00").toStdString()),
-             1);
-    QCOMPARE(std::count(ports.begin(), ports.end(), (dev + "/serial/by-id/usb-b-if00").toStdString()),
-             0);
+    QCOMPARE(
+        std::count(ports.begin(), ports.end(), (dev + "/serial/by-id/usb-a-if00").toStdString()),
+        1);
+    QCOMPARE(
+        std::count(ports.begin(), ports.end(), (dev + "/serial/by-id/usb-b-if00").toStdString()),
+        0);
 }
 
 void TestLink::portDescriptions_data()
@@ -333,10 +343,14 @@ void TestLink::portDescriptions_data()
     QTest::addColumn<QString>("description");
     QTest::newRow("by-id name") << "@/serial/by-id/usb-Arduino_Uno-if00"
                                 << "Arduino (www.arduino.cc) Arduino Uno (@/ttyACM0)";
-    QTest::newRow("kernel name") << "@/ttyACM0" << "Arduino (www.arduino.cc) Arduino Uno";
-    QTest::newRow("adapter, product naming its maker") << "@/ttyUSB0" << "FTDI FT232R USB UART";
-    QTest::newRow("UART") << "COM1" << "serial8250";
-    QTest::newRow("unknown") << "/dev/pts/999" << "";
+    QTest::newRow("kernel name") << "@/ttyACM0"
+                                 << "Arduino (www.arduino.cc) Arduino Uno";
+    QTest::newRow("adapter, product naming its maker") << "@/ttyUSB0"
+                                                       << "FTDI FT232R USB UART";
+    QTest::newRow("UART") << "COM1"
+                          << "serial8250";
+    QTest::newRow("unknown") << "/dev/pts/999"
+                             << "";
 }
 
 void TestLink::portDescriptions()
@@ -345,8 +359,8 @@ void TestLink::portDescriptions()
     QFETCH(QString, description);
     FakeSystem system;
     system.addUart("ttyS0", {});
-    system.addUsbBoard("ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno", "usb-Arduino_Uno-if00",
-                       {});
+    system.addUsbBoard(
+        "ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno", "usb-Arduino_Uno-if00", {});
     // A USB-serial adapter's tty sits one level below its interface.
     system.addUsbBoard("ttyUSB0", "FTDI", "FTDI FT232R USB UART", "usb-FTDI-if00", {});
     const QString interface = system.sysfs() + "/devices/usb1/1-ttyUSB0/1-ttyUSB0:1.0";
@@ -364,14 +378,20 @@ void TestLink::namesOfTheSameDevice_data()
     QTest::addColumn<QString>("first"); // "@" stands for the device folder
     QTest::addColumn<QString>("second");
     QTest::addColumn<bool>("same");
-    QTest::newRow("COM1, its device") << "COM1" << "@/ttyS0" << true;
-    QTest::newRow("com1, its device") << "com1" << "@/ttyS0" << true;
-    QTest::newRow("COM2, the first port") << "COM2" << "@/ttyS0" << false;
-    QTest::newRow("by-id, its target") << "@/serial/by-id/usb-Uno-if00" << "@/ttyACM0" << true;
-    QTest::newRow("by-id, another board") << "@/serial/by-id/usb-Uno-if00" << "@/ttyACM1" << false;
-    QTest::newRow("by-id, a name that has gone") << "@/serial/by-id/usb-Uno-if00" << "@/ttyACM7"
-                                                 << false;
-    QTest::newRow("two missing names") << "@/ttyACM7" << "@/ttyACM8" << false;
+    QTest::newRow("COM1, its device") << "COM1"
+                                      << "@/ttyS0" << true;
+    QTest::newRow("com1, its device") << "com1"
+                                      << "@/ttyS0" << true;
+    QTest::newRow("COM2, the first port") << "COM2"
+                                          << "@/ttyS0" << false;
+    QTest::newRow("by-id, its target") << "@/serial/by-id/usb-Uno-if00"
+                                       << "@/ttyACM0" << true;
+    QTest::newRow("by-id, another board") << "@/serial/by-id/usb-Uno-if00"
+                                          << "@/ttyACM1" << false;
+    QTest::newRow("by-id, a name that has gone") << "@/serial/by-id/usb-Uno-if00"
+                                                 << "@/ttyACM7" << false;
+    QTest::newRow("two missing names") << "@/ttyACM7"
+                                       << "@/ttyACM8" << false;
 }
 
 void TestLink::namesOfTheSameDevice()
@@ -393,9 +413,10 @@ void TestLink::namesOfTheSameDevice()
 
 void TestLink::portNamesAreSortedWithoutRegardToCase()
 {
-    const QStringList names = readPortNames(
-        [] { return std::vector<std::string>{"COM2", "com3", "COM10", "/dev/ttyUSB0", "COM1"}; });
-    QCOMPARE(names, (QStringList{"/dev/ttyUSB0", "COM1", "COM10", "COM2", "com3"}));
+    const QStringList names = readPortNames([] {
+        return std::vector<std::string> {"COM2", "com3", "COM10", "/dev/ttyUSB0", "COM1"};
+    });
+    QCOMPARE(names, (QStringList {"/dev/ttyUSB0", "COM1", "COM10", "COM2", "com3"}));
 }
 
 void TestLink::unreadablePortListGivesTheReadingError()
@@ -408,11 +429,11 @@ void TestLink::unreadablePortListGivesTheReadingError()
         QCOMPARE(error.osCode(), ENOENT);
     }
     QCOMPARE(failureOf([] {
-                 readPortNames([]() -> std::vector<std::string> {
-                     throw serial::SerialError(serial::Operation::ListPorts, 2);
-                 });
-             }),
-             QString("Error reading Combo1.ComProperty: Registry error (win error code: 2)"));
+        readPortNames([]() -> std::vector<std::string> {
+            throw serial::SerialError(serial::Operation::ListPorts, 2);
+        });
+    }),
+        QString("Error reading Combo1.ComProperty: Registry error (win error code: 2)"));
 }
 
 QTEST_MAIN(TestLink)

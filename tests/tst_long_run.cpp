@@ -40,15 +40,16 @@ void TestLongRun::hundredThousandSteps()
             }
             const QByteArray got = rig.board.takeBytes();
             if (got != expected)
-                QFAIL(qPrintable(QString("step %1: %2 instead of %3")
-                                     .arg(step)
-                                     .arg(QString::fromLatin1(got), QString::fromLatin1(expected))));
+                QFAIL(
+                    qPrintable(QString("step %1: %2 instead of %3")
+                                   .arg(step)
+                                   .arg(QString::fromLatin1(got), QString::fromLatin1(expected))));
         }
         QVERIFY(window.pcSequenceLamp->isLit());
         const std::size_t heapAtEnd = mallinfo2().uordblks;
         // Allocators under sanitizers report no heap here; the bound then holds trivially.
         QVERIFY2(heapAtEnd <= heapAtStart + 64 * 1024,
-                 qPrintable(QString("heap grew from %1 to %2 bytes").arg(heapAtStart).arg(heapAtEnd)));
+            qPrintable(QString("heap grew from %1 to %2 bytes").arg(heapAtStart).arg(heapAtEnd)));
         rig.window.reset();
         QCOMPARE(rig.clock.activeTimers(), 0);
         rig.clock.advanceBy(10s);

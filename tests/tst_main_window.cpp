@@ -56,8 +56,8 @@ bool released(const QString &path)
 void checkDialoutHint(const QString &informativeText)
 {
     QVERIFY2(informativeText.contains("sudo usermod -aG dialout $USER")
-                 && informativeText.contains("vuelva a iniciar sesión"),
-             qPrintable(informativeText));
+            && informativeText.contains("vuelva a iniciar sesión"),
+        qPrintable(informativeText));
 }
 
 // Takes the rights of an ordinary user (nobody) while it lives, when the test runs as root,
@@ -129,8 +129,9 @@ void TestMainWindow::startState()
     QCOMPARE(window.pos(), QPoint(97, 100));
     QCOMPARE(window.creditLabel->geometry(), QRect(872, 496, 92, 13));
     QCOMPARE(enabledButtons(window),
-             sorted({"selectPortButton", "activateButton", "resetButton", "presetWhiteButton", "presetFuchsiaButton", "presetYellowButton",
-                     "presetAquaButton", "audioRhythmButton", "sequence2Button", "sequence3Button", "sequence4Button"}));
+        sorted({"selectPortButton", "activateButton", "resetButton", "presetWhiteButton",
+            "presetFuchsiaButton", "presetYellowButton", "presetAquaButton", "audioRhythmButton",
+            "sequence2Button", "sequence3Button", "sequence4Button"}));
     for (QLineEdit *edit : {window.redLevelEdit, window.greenLevelEdit, window.blueLevelEdit})
         QCOMPARE(edit->text(), QString("0"));
     for (QLineEdit *edit : {window.redLetterEdit, window.greenLetterEdit, window.blueLetterEdit})
@@ -138,14 +139,16 @@ void TestMainWindow::startState()
     QVERIFY(!window.connectionLamp->isLit());
     QVERIFY(!window.pcSequenceLamp->isLit());
     QVERIFY(!window.comPort->isOpen());
-    for (Timer *timer : {&window.unlockTimer, &window.blackStepTimer, &window.redStepTimer, &window.greenStepTimer, &window.blueStepTimer})
+    for (Timer *timer : {&window.unlockTimer, &window.blackStepTimer, &window.redStepTimer,
+             &window.greenStepTimer, &window.blueStepTimer})
         QVERIFY(!timer->isEnabled());
     QCOMPARE(window.unlockTimer.interval(), 100ms);
     QCOMPARE(window.blueStepTimer.interval(), 800ms);
     // The grey pictures are the coloured one in greyscale.
     QCOMPARE(window.channelPicture1->picture().size(), QSize(194, 180));
     for (Picture *grey : {window.channelPicture2, window.channelPicture3, window.channelPicture4})
-        QCOMPARE(grey->picture(), window.channelPicture1->picture().convertToFormat(QImage::Format_Grayscale8));
+        QCOMPARE(grey->picture(),
+            window.channelPicture1->picture().convertToFormat(QImage::Format_Grayscale8));
     QCOMPARE(window.comPort->portName(), rig.board.path());
     QCOMPARE(MainWindow().comPort->portName(), QString("COM1"));
 }
@@ -165,9 +168,11 @@ void TestMainWindow::focusStartsInTheRedEditAndTabSkipsWhatCannotTakeIt()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.append(QApplication::focusWidget()->objectName());
     }
-    QCOMPARE(order, (QStringList{"greenLevelEdit", "blueLevelEdit", "presetWhiteButton", "presetFuchsiaButton", "presetYellowButton", "presetAquaButton",
-                                 "audioRhythmButton", "sequence2Button", "sequence3Button", "sequence4Button", "selectPortButton",
-                                 "activateButton", "resetButton", "redLevelEdit"}));
+    QCOMPARE(order,
+        (QStringList {"greenLevelEdit", "blueLevelEdit", "presetWhiteButton", "presetFuchsiaButton",
+            "presetYellowButton", "presetAquaButton", "audioRhythmButton", "sequence2Button",
+            "sequence3Button", "sequence4Button", "selectPortButton", "activateButton",
+            "resetButton", "redLevelEdit"}));
 }
 
 void TestMainWindow::menuAccessKeys()
@@ -185,7 +190,7 @@ void TestMainWindow::menuAccessKeys()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     ModalBoxes boxes;
     QTest::keyClick(&window, Qt::Key_T, Qt::AltModifier);
-    QTRY_COMPARE(boxes.texts(), QStringList{"Vea Modulo Color en Corvenda 3 y Lodrana"});
+    QTRY_COMPARE(boxes.texts(), QStringList {"Vea Modulo Color en Corvenda 3 y Lodrana"});
 }
 
 void TestMainWindow::keysOnAFocusedButton_data()
@@ -304,22 +309,22 @@ void TestMainWindow::presets_data()
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QByteArray>("code");
-    QTest::newRow("black") << "presetBlackButton" << QColor(0, 0, 0) << QStringList{"0", "0", "0"}
+    QTest::newRow("black") << "presetBlackButton" << QColor(0, 0, 0) << QStringList {"0", "0", "0"}
                            << QByteArray("700");
-    QTest::newRow("red") << "presetRedButton" << QColor(255, 0, 0) << QStringList{"255", "0", "0"}
+    QTest::newRow("red") << "presetRedButton" << QColor(255, 0, 0) << QStringList {"255", "0", "0"}
                          << QByteArray("750");
-    QTest::newRow("lime") << "presetGreenButton" << QColor(0, 255, 0) << QStringList{"0", "255", "0"}
-                          << QByteArray("800");
-    QTest::newRow("blue") << "presetBlueButton" << QColor(0, 0, 255) << QStringList{"0", "0", "255"}
-                          << QByteArray("850");
+    QTest::newRow("lime") << "presetGreenButton" << QColor(0, 255, 0)
+                          << QStringList {"0", "255", "0"} << QByteArray("800");
+    QTest::newRow("blue") << "presetBlueButton" << QColor(0, 0, 255)
+                          << QStringList {"0", "0", "255"} << QByteArray("850");
     QTest::newRow("white") << "presetWhiteButton" << QColor(255, 255, 255)
-                           << QStringList{"255", "255", "255"} << QByteArray("900");
+                           << QStringList {"255", "255", "255"} << QByteArray("900");
     QTest::newRow("fuchsia") << "presetFuchsiaButton" << QColor(255, 0, 255)
-                             << QStringList{"255", "0", "255"} << QByteArray("145");
+                             << QStringList {"255", "0", "255"} << QByteArray("145");
     QTest::newRow("yellow") << "presetYellowButton" << QColor(255, 255, 0)
-                            << QStringList{"255", "255", "0"} << QByteArray("150");
-    QTest::newRow("aqua") << "presetAquaButton" << QColor(0, 255, 255) << QStringList{"0", "255", "255"}
-                          << QByteArray("155");
+                            << QStringList {"255", "255", "0"} << QByteArray("150");
+    QTest::newRow("aqua") << "presetAquaButton" << QColor(0, 255, 255)
+                          << QStringList {"0", "255", "255"} << QByteArray("155");
 }
 
 void TestMainWindow::presets()
@@ -337,7 +342,9 @@ void TestMainWindow::presets()
     for (int press = 0; press < 2; ++press) {
         preset->click();
         QCOMPARE(window.mixPanel->color(), colour);
-        QCOMPARE((QStringList{window.redLevelEdit->text(), window.greenLevelEdit->text(), window.blueLevelEdit->text()}), texts);
+        QCOMPARE((QStringList {window.redLevelEdit->text(), window.greenLevelEdit->text(),
+                     window.blueLevelEdit->text()}),
+            texts);
     }
     QCOMPARE(rig.board.takeBytes(), code + code);
 }
@@ -361,7 +368,7 @@ void TestMainWindow::activatingAMissingPortFails()
     window.comPort->setPortName("/dev/no-such-board");
     ModalBoxes boxes;
     window.activateButton->click();
-    QCOMPARE(boxes.texts(), QStringList{"Unable to open com port (win error code: 2)"});
+    QCOMPARE(boxes.texts(), QStringList {"Unable to open com port (win error code: 2)"});
     QCOMPARE(boxes.records().first().title, Application::title());
     QVERIFY(!window.connectionLamp->isLit());
     QVERIFY(!window.unlockTimer.isEnabled());
@@ -391,9 +398,9 @@ void TestMainWindow::activationFailuresAndTheDialoutHint()
     WindowRig rig(std::move(device));
     ModalBoxes boxes;
     rig.window->activateButton->click();
-    QCOMPARE(boxes.texts(), QStringList{QString("%1 (win error code: %2)")
-                                            .arg(ComPortError::baseText(operation))
-                                            .arg(osCode)});
+    QCOMPARE(boxes.texts(),
+        QStringList {
+            QString("%1 (win error code: %2)").arg(ComPortError::baseText(operation)).arg(osCode)});
     if (hinted)
         checkDialoutHint(boxes.records().first().informativeText);
     else
@@ -410,7 +417,7 @@ void TestMainWindow::activatingAPortTheUserMayNotOpenHintsAtTheDialoutGroup()
         UnprivilegedScope ordinaryUser;
         window.activateButton->click();
     }
-    QCOMPARE(boxes.texts(), QStringList{"Unable to open com port (win error code: 13)"});
+    QCOMPARE(boxes.texts(), QStringList {"Unable to open com port (win error code: 13)"});
     checkDialoutHint(boxes.records().first().informativeText);
     QVERIFY(!window.comPort->isOpen());
 }
@@ -425,8 +432,9 @@ void TestMainWindow::sendingBeforeActivationShowsThePresetThenFails()
     QCOMPARE(window.blueLevelEdit->text(), QString("255"));
     window.resetButton->click();
     window.audioRhythmButton->click();
-    const QString writeFailed = QString("WriteFile function failed (win error code: %1)").arg(EBADF);
-    QCOMPARE(boxes.texts(), (QStringList{writeFailed, writeFailed, writeFailed}));
+    const QString writeFailed
+        = QString("WriteFile function failed (win error code: %1)").arg(EBADF);
+    QCOMPARE(boxes.texts(), (QStringList {writeFailed, writeFailed, writeFailed}));
     QCOMPARE(rig.board.takeBytes(), QByteArray());
 
     // Once the link is active, the black preset clicked by the tick puts "0" back.
@@ -444,7 +452,7 @@ void TestMainWindow::unpluggedBoardFailsEverySendWithTheLampLit()
     window.presetRedButton->click();
     window.resetButton->click();
     const QString writeFailed = QString("WriteFile function failed (win error code: %1)").arg(EIO);
-    QCOMPARE(boxes.texts(), (QStringList{writeFailed, writeFailed}));
+    QCOMPARE(boxes.texts(), (QStringList {writeFailed, writeFailed}));
     QCOMPARE(window.mixPanel->color(), QColor(Qt::red)); // the preset got as far as its send
     QVERIFY(window.connectionLamp->isLit());
     QVERIFY(window.comPort->isOpen());
@@ -516,10 +524,10 @@ void TestMainWindow::boardBackWhileTheBoxIsOpenGetsItsBlackOnRealTimers()
         ModalBoxes::closeNormally(box);
     });
     window.activateButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.records().isEmpty() && ErrorBox::suppressedWhileOpen() == 0,
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !boxes.records().isEmpty() && ErrorBox::suppressedWhileOpen() == 0, 20000);
     QCOMPARE(underTheBox, QByteArray("700"));
-    QCOMPARE(boxes.texts(), QStringList{"WriteFile function failed (win error code: 5)"});
+    QCOMPARE(boxes.texts(), QStringList {"WriteFile function failed (win error code: 5)"});
     QVERIFY(window.redUpButton->isEnabled());
 }
 
@@ -534,11 +542,15 @@ void TestMainWindow::notices_data()
     QTest::newRow("manual") << "actionManual" << Application::title()
                             << "Manual en proceso de creacion" << int(QMessageBox::NoIcon);
     QTest::newRow("theory") << "actionTheory" << Application::title()
-                            << "Vea Modulo Color en Corvenda 3 y Lodrana" << int(QMessageBox::NoIcon);
+                            << "Vea Modulo Color en Corvenda 3 y Lodrana"
+                            << int(QMessageBox::NoIcon);
     QTest::newRow("about") << "actionAbout" << info << "" << information;
-    QTest::newRow("picture 2") << "channelPicture2" << info << "Disponible proximamente" << information;
-    QTest::newRow("picture 3") << "channelPicture3" << info << "Disponible proximamente" << information;
-    QTest::newRow("picture 4") << "channelPicture4" << info << "Disponible proximamente" << information;
+    QTest::newRow("picture 2") << "channelPicture2" << info << "Disponible proximamente"
+                               << information;
+    QTest::newRow("picture 3") << "channelPicture3" << info << "Disponible proximamente"
+                               << information;
+    QTest::newRow("picture 4") << "channelPicture4" << info << "Disponible proximamente"
+                               << information;
 }
 
 void TestMainWindow::notices()
@@ -562,7 +574,7 @@ void TestMainWindow::notices()
     else
         QVERIFY(box.text.contains("LatasRGB"));
     QCOMPARE(int(box.icon), icon);
-    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(box.buttons, QStringList {"OK"});
     QCOMPARE(rig.board.takeBytes(), QByteArray());
 
     // The coloured picture and the panel have no handler.
@@ -587,11 +599,13 @@ void TestMainWindow::creditLabelTogglesTheLetterBoxes()
     MainWindow &window = *rig.window;
     for (bool shown : {true, false, true}) {
         QTest::mouseClick(window.creditLabel, Qt::LeftButton);
-        for (QLineEdit *edit : {window.redLetterEdit, window.greenLetterEdit, window.blueLetterEdit})
+        for (QLineEdit *edit :
+            {window.redLetterEdit, window.greenLetterEdit, window.blueLetterEdit})
             QCOMPARE(edit->isHidden(), !shown);
     }
-    QCOMPARE((QStringList{window.redLetterEdit->text(), window.greenLetterEdit->text(), window.blueLetterEdit->text()}),
-             (QStringList{"R", "G", "B"}));
+    QCOMPARE((QStringList {window.redLetterEdit->text(), window.greenLetterEdit->text(),
+                 window.blueLetterEdit->text()}),
+        (QStringList {"R", "G", "B"}));
     QCOMPARE(window.clientArea->size(), QSize(964, 509));
 }
 
@@ -601,8 +615,8 @@ void TestMainWindow::salirEndsTheProgramAndReleasesThePort()
     const QString port = board.path();
     QPointer<MainWindow> shown;
     const int exitCode = Application::run([port, &shown] {
-        auto window = std::make_unique<MainWindow>(Scheduler::qt(),
-                                                   std::make_unique<serial::PosixDevice>());
+        auto window = std::make_unique<MainWindow>(
+            Scheduler::qt(), std::make_unique<serial::PosixDevice>());
         window->comPort->setPortName(port);
         window->comPort->open();
         shown = window.get();
@@ -628,13 +642,15 @@ void TestMainWindow::terminationSignalEndsTheProgramAsSalirDoes()
     QFETCH(int, signal);
     PtyController board;
     const QString port = board.path();
-    struct sigaction before {};
+    struct sigaction before
+    {
+    };
     QCOMPARE(::sigaction(signal, nullptr, &before), 0);
     bool ranOn = false;
     QPointer<MainWindow> shown;
     const int exitCode = Application::run([&] {
-        auto window = std::make_unique<MainWindow>(Scheduler::qt(),
-                                                   std::make_unique<serial::PosixDevice>());
+        auto window = std::make_unique<MainWindow>(
+            Scheduler::qt(), std::make_unique<serial::PosixDevice>());
         window->comPort->setPortName(port);
         window->comPort->open();
         shown = window.get();
@@ -650,7 +666,9 @@ void TestMainWindow::terminationSignalEndsTheProgramAsSalirDoes()
     QCOMPARE(shown, nullptr); // the window is gone
     QVERIFY(released(port));
     QCOMPARE(board.takeBytes(), QByteArray("999"));
-    struct sigaction after {};
+    struct sigaction after
+    {
+    };
     QCOMPARE(::sigaction(signal, nullptr, &after), 0);
     QVERIFY(after.sa_handler == before.sa_handler);
 }

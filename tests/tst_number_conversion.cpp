@@ -165,9 +165,9 @@ void TestNumberConversion::reading_data()
         // 9 - 2^-61 lies halfway between 9 and the long double below it; its last digit
         // decides.
         accepted("60-digit tie reads 9",
-                 "8.9999999999999999995663191310057982263970188796520233154296875", point, 9);
+            "8.9999999999999999995663191310057982263970188796520233154296875", point, 9);
         accepted("just below that tie reads 8",
-                 "8.99999999999999999956631913100579822639701887965202331542968749", point, 8);
+            "8.99999999999999999956631913100579822639701887965202331542968749", point, 8);
     }
 
     // Only spaces, ASCII digits and ASCII signs.

@@ -1,13 +1,13 @@
 // The toolkit layer: the default error box and its guard, the application title and run, access
 // keys, timers on the virtual clock, and the programmatic click.
 #include "access_keys.h"
-#include "auto_size.h"
 #include "application.h"
+#include "auto_size.h"
+#include "button.h"
 #include "error_box.h"
 #include "exception.h"
 #include "fonts.h"
 #include "modal_boxes.h"
-#include "button.h"
 #include "timer.h"
 #include "virtual_scheduler.h"
 
@@ -52,16 +52,23 @@ void TestPlatform::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Port lost" << "Port lost.";
-    QTest::newRow("digit") << "code 5" << "code 5.";
-    QTest::newRow("question mark") << "why?" << "why?.";
+    QTest::newRow("letter") << "Port lost"
+                            << "Port lost.";
+    QTest::newRow("digit") << "code 5"
+                           << "code 5.";
+    QTest::newRow("question mark") << "why?"
+                                   << "why?.";
     QTest::newRow("non-ASCII") << QString::fromUtf8("canción") << QString::fromUtf8("canción.");
-    QTest::newRow("full stop") << "done." << "done.";
-    QTest::newRow("exclamation mark") << "stop!" << "stop!";
-    QTest::newRow("space") << "trailing " << "trailing ";
+    QTest::newRow("full stop") << "done."
+                               << "done.";
+    QTest::newRow("exclamation mark") << "stop!"
+                                      << "stop!";
+    QTest::newRow("space") << "trailing "
+                           << "trailing ";
     QTest::newRow("closing parenthesis") << "failed (win error code: 2)"
                                          << "failed (win error code: 2)";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestPlatform::errorBoxText()
@@ -75,10 +82,14 @@ void TestPlatform::applicationTitle_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("windows executable") << "C:/Programas/LatasRGB.exe" << "Latasrgb";
-    QTest::newRow("no extension") << "/usr/bin/latasrgb" << "latasrgb";
-    QTest::newRow("cut at the first dot") << "/opt/My.Light.Tool.exe" << "My";
-    QTest::newRow("upper case") << "/opt/ABC" << "Abc";
+    QTest::newRow("windows executable") << "C:/Programas/LatasRGB.exe"
+                                        << "Latasrgb";
+    QTest::newRow("no extension") << "/usr/bin/latasrgb"
+                                  << "latasrgb";
+    QTest::newRow("cut at the first dot") << "/opt/My.Light.Tool.exe"
+                                          << "My";
+    QTest::newRow("upper case") << "/opt/ABC"
+                                << "Abc";
 }
 
 void TestPlatform::applicationTitle()
@@ -114,7 +125,7 @@ void TestPlatform::guardShowsWhatAHandlerRaises()
     QCOMPARE(box.text, shown);
     QCOMPARE(box.title, Application::title());
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(box.buttons, QStringList {"OK"});
 }
 
 void TestPlatform::failuresWhileABoxIsOpenAreCountedNotStacked()
@@ -124,7 +135,8 @@ void TestPlatform::failuresWhileABoxIsOpenAreCountedNotStacked()
     ModalBoxes boxes([&](QWidget &modal) {
         // Three more failures arrive while the first box is open.
         for (int i = 0; i < 3; ++i)
-            ErrorBox::guard([] { throw Exception("WriteFile function failed (win error code: 5)"); });
+            ErrorBox::guard(
+                [] { throw Exception("WriteFile function failed (win error code: 5)"); });
         seen = ErrorBox::suppressedWhileOpen();
         summary = static_cast<QMessageBox &>(modal).informativeText();
         ModalBoxes::closeNormally(modal);
@@ -139,7 +151,8 @@ void TestPlatform::failuresWhileABoxIsOpenAreCountedNotStacked()
     // Once the box is closed, the next failure opens a box of its own.
     boxes.setHandler({});
     ErrorBox::guard([] { throw Exception("next"); });
-    QCOMPARE(boxes.texts(), (QStringList{"WriteFile function failed (win error code: 5)", "next."}));
+    QCOMPARE(
+        boxes.texts(), (QStringList {"WriteFile function failed (win error code: 5)", "next."}));
 }
 
 void TestPlatform::aHintStaysWhenFailuresAreCountedUnderIt()
@@ -151,20 +164,21 @@ void TestPlatform::aHintStaysWhenFailuresAreCountedUnderIt()
         ModalBoxes::closeNormally(modal);
     });
     ErrorBox::guard([] {
-        throw Exception("Unable to open com port (win error code: 13)", QString::fromUtf8("Pista."));
+        throw Exception(
+            "Unable to open com port (win error code: 13)", QString::fromUtf8("Pista."));
     });
     QVERIFY2(secondLine.startsWith(QString::fromUtf8("Pista.\n")), qPrintable(secondLine));
     QVERIFY2(secondLine.contains("WriteFile function failed (win error code: 9)"),
-             qPrintable(secondLine));
+        qPrintable(secondLine));
 }
 
 void TestPlatform::startUpFailureShowsOneBoxAndReturnsZero()
 {
     ModalBoxes boxes;
-    QCOMPARE(Application::run([]() -> std::unique_ptr<QWidget> { throw Exception("No window"); }),
-             0);
+    QCOMPARE(
+        Application::run([]() -> std::unique_ptr<QWidget> { throw Exception("No window"); }), 0);
     QCOMPARE(Application::run([]() -> std::unique_ptr<QWidget> { throw 7; }), 0);
-    QCOMPARE(boxes.texts(), (QStringList{"No window.", ""}));
+    QCOMPARE(boxes.texts(), (QStringList {"No window.", ""}));
     QCOMPARE(boxes.records().at(1).title, Application::title());
     QCOMPARE(boxes.records().at(1).icon, QMessageBox::Critical);
 }
@@ -173,14 +187,15 @@ void TestPlatform::accessKeys_data()
 {
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QStringList>("marked");
-    QTest::newRow("menu bar")
-        << QStringList{"Archivo", "Manual del Usuario", "Teoria", "Acerca de..."}
-        << QStringList{"&Archivo", "&Manual del Usuario", "&Teoria", "A&cerca de..."};
-    QTest::newRow("drop-down") << QStringList{"Salir"} << QStringList{"&Salir"};
-    QTest::newRow("compared in upper case") << QStringList{"abc", "Abd", "ABE"}
-                                            << QStringList{"&abc", "A&bd", "AB&E"};
+    QTest::newRow("menu bar") << QStringList {"Archivo", "Manual del Usuario", "Teoria",
+        "Acerca de..."}
+                              << QStringList {
+                                     "&Archivo", "&Manual del Usuario", "&Teoria", "A&cerca de..."};
+    QTest::newRow("drop-down") << QStringList {"Salir"} << QStringList {"&Salir"};
+    QTest::newRow("compared in upper case")
+        << QStringList {"abc", "Abd", "ABE"} << QStringList {"&abc", "A&bd", "AB&E"};
     QTest::newRow("digits count, punctuation does not")
-        << QStringList{"...", "1-2", "x"} << QStringList{"...", "&1-2", "&x"};
+        << QStringList {"...", "1-2", "x"} << QStringList {"...", "&1-2", "&x"};
 }
 
 void TestPlatform::accessKeys()
@@ -201,7 +216,7 @@ void TestPlatform::timerArmingRules()
     clock.advanceTo(500ms);
     timer.setEnabled(true); // already enabled: not restarted
     clock.advanceTo(1700ms);
-    QCOMPARE(ticks, (QList<qint64>{800, 1600}));
+    QCOMPARE(ticks, (QList<qint64> {800, 1600}));
 
     timer.setEnabled(false); // cancelled at once
     clock.advanceTo(2500ms);
@@ -251,7 +266,7 @@ void TestPlatform::failingTickIsBoxedAfterItReturnsAndTicksOnUnderTheBox()
     });
     timer.setEnabled(true);
     clock.advanceTo(100ms);
-    QCOMPARE(attempts, (QList<qint64>{100, 200, 300, 400}));
+    QCOMPARE(attempts, (QList<qint64> {100, 200, 300, 400}));
     QCOMPARE(countedUnderTheBox, 3);
 
     // After the user's OK the timer keeps retrying on time, without a box.
@@ -365,7 +380,7 @@ void TestPlatform::aRunningTickIsNotDeliveredAgain()
     slow.setEnabled(true);
     other.setEnabled(true);
     clock.advanceTo(450ms);
-    QCOMPARE(events, (QStringList{"slow 100", "other 150", "other 300", "slow 400", "other 450"}));
+    QCOMPARE(events, (QStringList {"slow 100", "other 150", "other 300", "slow 400", "other 450"}));
 }
 
 void TestPlatform::programmaticClickRunsOnADisabledButtonAndPassesErrorsOn()
@@ -386,7 +401,7 @@ void TestPlatform::programmaticClickRunsOnADisabledButtonAndPassesErrorsOn()
     button.setEnabled(true);
     button.click(); // a user's click goes through the guard
     QCOMPARE(runs, 2);
-    QCOMPARE(boxes.texts(), QStringList{"WriteFile function failed (win error code: 9)"});
+    QCOMPARE(boxes.texts(), QStringList {"WriteFile function failed (win error code: 9)"});
 }
 
 void TestPlatform::clientAreaFitsTheVisibleControls()

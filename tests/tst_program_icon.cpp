@@ -15,7 +15,7 @@ private slots:
 void TestProgramIcon::everySizeShowsTheCan()
 {
     const QIcon icon = ProgramIcon::icon();
-    const QList<int> sizes{16, 22, 24, 32, 48, 64, 128, 256};
+    const QList<int> sizes {16, 22, 24, 32, 48, 64, 128, 256};
     QList<int> available;
     for (const QSize &size : icon.availableSizes())
         available.append(size.width());

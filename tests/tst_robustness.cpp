@@ -47,8 +47,8 @@ void TestRobustness::activationFailingAtEachStep_data()
     QTest::newRow("open") << int(Operation::Open) << "Unable to open com port (win error code: 5)";
     QTest::newRow("queues") << int(Operation::SetupQueues)
                             << "SetupComm function failed (win error code: 5)";
-    QTest::newRow("line settings") << int(Operation::SetLineSettings)
-                                   << "SetCommState function failed (win error code: 5)";
+    QTest::newRow("line settings")
+        << int(Operation::SetLineSettings) << "SetCommState function failed (win error code: 5)";
     QTest::newRow("time-outs") << int(Operation::SetTimeouts)
                                << "SetCommTimeouts failed (win error code: 5)";
 }
@@ -66,7 +66,7 @@ void TestRobustness::activationFailingAtEachStep()
     ModalBoxes boxes;
     window.activateButton->click();
     rig.clock.advanceBy(1000ms);
-    QCOMPARE(boxes.texts(), QStringList{message});
+    QCOMPARE(boxes.texts(), QStringList {message});
     QVERIFY(!board.isOpen()); // released again whatever step failed
     QVERIFY(!window.comPort->isOpen());
     QVERIFY(!window.connectionLamp->isLit());
@@ -110,10 +110,11 @@ void TestRobustness::unpluggedAtEachStepOfTheActivation()
     // The first failure is the one of the step unplugged; every send after it fails too.
     QVERIFY(!boxes.records().isEmpty());
     QVERIFY2(boxes.texts().first().startsWith(message + " (win error code: "),
-             qPrintable(boxes.texts().first()));
+        qPrintable(boxes.texts().first()));
     for (const QString &text : boxes.texts())
-        QVERIFY2(text.startsWith("WriteFile function failed (win error code: ") || text == boxes.texts().first(),
-                 qPrintable(text));
+        QVERIFY2(text.startsWith("WriteFile function failed (win error code: ")
+                || text == boxes.texts().first(),
+            qPrintable(text));
     // What the user sees stays coherent: the lamp says whether the port is open.
     QCOMPARE(window.connectionLamp->isLit(), window.comPort->isOpen());
     QCOMPARE(window.connectionLamp->isLit(), step > 0);
@@ -200,19 +201,19 @@ void TestRobustness::stoppedLineEndsTheSendAtItsTimeOut()
 void TestRobustness::dialogSettingsReachTheLine_data()
 {
     QTest::addColumn<QStringList>("chosen"); // baud rate, data bits, stop bits, parity, flow
-    QTest::addColumn<int>("baud");           // 0: refused, the line keeps 9600 8N1
-    QTest::addColumn<uint>("cflag");         // of CSTOPB | CRTSCTS
-    QTest::addColumn<uint>("iflag");         // of IXON | IXOFF
+    QTest::addColumn<int>("baud"); // 0: refused, the line keeps 9600 8N1
+    QTest::addColumn<uint>("cflag"); // of CSTOPB | CRTSCTS
+    QTest::addColumn<uint>("iflag"); // of IXON | IXOFF
 
-    const QStringList plain{"9600", "8", "1", "None", "None"};
+    const QStringList plain {"9600", "8", "1", "None", "None"};
     const auto with = [&](int at, const QString &value) {
         QStringList chosen = plain;
         chosen[at] = value;
         return chosen;
     };
     // Rates in the termios table and others that go through the arbitrary-rate interface.
-    for (const char *rate : {"110", "4800", "14400", "56000", "57600", "115200", "128000",
-                             "256000"})
+    for (const char *rate :
+        {"110", "4800", "14400", "56000", "57600", "115200", "128000", "256000"})
         QTest::newRow(rate) << with(0, rate) << QByteArray(rate).toInt() << 0u << 0u;
     QTest::newRow("Custom, 9600") << with(0, "Custom") << 9600 << 0u << 0u;
     QTest::newRow("1.5 stop bits") << with(2, "1.5") << 9600 << uint(CSTOPB) << 0u;
@@ -220,7 +221,7 @@ void TestRobustness::dialogSettingsReachTheLine_data()
     QTest::newRow("hardware flow") << with(4, "Hardware") << 9600 << uint(CRTSCTS) << 0u;
     QTest::newRow("software flow") << with(4, "Software") << 9600 << 0u << uint(IXON | IXOFF);
     QTest::newRow("2 stop bits, 57600, hardware")
-        << QStringList{"57600", "8", "2", "None", "Hardware"} << 57600 << uint(CSTOPB | CRTSCTS)
+        << QStringList {"57600", "8", "2", "None", "Hardware"} << 57600 << uint(CSTOPB | CRTSCTS)
         << 0u;
     // A pseudo-terminal carries 8 bits without parity only.
     QTest::newRow("7 bits refused") << with(1, "7") << 0 << 0u << 0u;
@@ -241,8 +242,8 @@ void TestRobustness::dialogSettingsReachTheLine()
     MainWindow &window = *rig.window;
     QCOMPARE(rig.activate(), QByteArray("700"));
     PortDialog dialog(*window.comPort, {rig.board.path()});
-    QComboBox *lists[] = {dialog.baudRateBox, dialog.dataBitsBox, dialog.stopBitsBox, dialog.parityBox,
-                          dialog.flowControlBox};
+    QComboBox *lists[] = {dialog.baudRateBox, dialog.dataBitsBox, dialog.stopBitsBox,
+        dialog.parityBox, dialog.flowControlBox};
     for (int i = 0; i < 5; ++i) {
         lists[i]->setCurrentText(chosen[i]);
         QCOMPARE(lists[i]->currentText(), chosen[i]);
@@ -255,7 +256,9 @@ void TestRobustness::dialogSettingsReachTheLine()
     }
 
     const termios line = rig.board.settings();
-    QCOMPARE(failure, baud ? QString() : QString("SetCommState function failed (win error code: %1)").arg(EINVAL));
+    QCOMPARE(failure,
+        baud ? QString()
+             : QString("SetCommState function failed (win error code: %1)").arg(EINVAL));
     QCOMPARE(rig.board.baudRate(), baud ? baud : 9600);
     QCOMPARE(line.c_cflag & (CSIZE | PARENB), tcflag_t(CS8));
     QCOMPARE(uint(line.c_cflag & (CSTOPB | CRTSCTS)), cflag);
@@ -338,7 +341,8 @@ void TestRobustness::clicksBetweenFailingRetriesWork()
     window.selectPortButton->click(); // the port dialog opens (and is cancelled)
     QCOMPARE(shown.records().last().title, QString("Setup"));
     rig.clock.advanceBy(100ms);
-    window.presetWhiteButton->click(); // a preset runs: white shown, its own send fails in its own box
+    window.presetWhiteButton
+        ->click(); // a preset runs: white shown, its own send fails in its own box
     QCOMPARE(window.mixPanel->color(), QColor(Qt::white));
     QCOMPARE(shown.records().size(), 3);
     QCOMPARE(shown.records().last().title, Application::title());

@@ -18,8 +18,8 @@ namespace {
 
 // Presses "Secuencia PC1" at the given times (ms after the first press) and returns every code
 // that reached the board up to `until`, as "time:code".
-QStringList timeline(WindowRig &rig, const QList<int> &presses, int until,
-                     const std::function<void(int)> &at = {})
+QStringList timeline(
+    WindowRig &rig, const QList<int> &presses, int until, const std::function<void(int)> &at = {})
 {
     const auto start = rig.clock.now();
     QStringList codes;
@@ -39,7 +39,8 @@ QStringList timeline(WindowRig &rig, const QList<int> &presses, int until,
 QString armed(MainWindow &window)
 {
     QStringList timers;
-    const Timer *all[] = {&window.blackStepTimer, &window.redStepTimer, &window.greenStepTimer, &window.blueStepTimer};
+    const Timer *all[] = {&window.blackStepTimer, &window.redStepTimer, &window.greenStepTimer,
+        &window.blueStepTimer};
     for (int i = 0; i < 4; ++i) {
         if (all[i]->isEnabled())
             timers.append(QString::number(i + 2));
@@ -76,33 +77,35 @@ void TestSequences::timelines_data()
     QTest::addColumn<bool>("lit");
 
     QTest::newRow("first press after activation")
-        << QList<int>{0} << 4799
-        << QStringList{"0:700", "800:700", "1600:750", "2400:800", "3200:850", "4000:700"} << true;
-    QTest::newRow("stop at 300")
-        << QList<int>{0, 300} << 8000
-        << QStringList{"0:700", "300:700", "800:700", "1600:750", "2400:800", "3200:850"} << false;
-    QTest::newRow("stop at 1000")
-        << QList<int>{0, 1000} << 8000
-        << QStringList{"0:700",    "800:700",  "1000:700", "1600:750", "1800:700", "2400:800",
-                       "2600:750", "3200:850", "3400:800", "4200:850"}
-        << false;
-    QTest::newRow("stop at 1900")
-        << QList<int>{0, 1900} << 8000
-        << QStringList{"0:700",    "800:700",  "1600:750", "1900:700", "2400:800",
-                       "2700:700", "3200:850", "3500:750", "4300:800", "5100:850"}
-        << false;
-    QTest::newRow("stop at 2700")
-        << QList<int>{0, 2700} << 8000
-        << QStringList{"0:700", "800:700", "1600:750", "2400:800", "2700:700", "3200:850"} << false;
+        << QList<int> {0} << 4799
+        << QStringList {"0:700", "800:700", "1600:750", "2400:800", "3200:850", "4000:700"} << true;
+    QTest::newRow("stop at 300") << QList<int> {0, 300} << 8000
+                                 << QStringList {"0:700", "300:700", "800:700", "1600:750",
+                                        "2400:800", "3200:850"}
+                                 << false;
+    QTest::newRow("stop at 1000") << QList<int> {0, 1000} << 8000
+                                  << QStringList {"0:700", "800:700", "1000:700", "1600:750",
+                                         "1800:700", "2400:800", "2600:750", "3200:850", "3400:800",
+                                         "4200:850"}
+                                  << false;
+    QTest::newRow("stop at 1900") << QList<int> {0, 1900} << 8000
+                                  << QStringList {"0:700", "800:700", "1600:750", "1900:700",
+                                         "2400:800", "2700:700", "3200:850", "3500:750", "4300:800",
+                                         "5100:850"}
+                                  << false;
+    QTest::newRow("stop at 2700") << QList<int> {0, 2700} << 8000
+                                  << QStringList {"0:700", "800:700", "1600:750", "2400:800",
+                                         "2700:700", "3200:850"}
+                                  << false;
     QTest::newRow("stop at 1000, start again at 1100")
-        << QList<int>{0, 1000, 1100} << 4200
-        << QStringList{"0:700",    "800:700",  "1000:700", "1100:700", "1600:750", "1800:700",
-                       "2400:800", "2600:750", "3200:850", "3400:800", "4000:700", "4200:850"}
+        << QList<int> {0, 1000, 1100} << 4200
+        << QStringList {"0:700", "800:700", "1000:700", "1100:700", "1600:750", "1800:700",
+               "2400:800", "2600:750", "3200:850", "3400:800", "4000:700", "4200:850"}
         << true;
     QTest::newRow("stop at 2700, start again at 2750")
-        << QList<int>{0, 2700, 2750} << 5299
-        << QStringList{"0:700",    "800:700",  "1600:750", "2400:800", "2700:700",
-                       "2750:700", "3200:850", "3500:700", "4300:750", "5100:800"}
+        << QList<int> {0, 2700, 2750} << 5299
+        << QStringList {"0:700", "800:700", "1600:750", "2400:800", "2700:700", "2750:700",
+               "3200:850", "3500:700", "4300:750", "5100:800"}
         << true;
 }
 
@@ -128,15 +131,15 @@ void TestSequences::pressInEachState_data()
     QTest::addColumn<QString>("armedBefore");
     QTest::addColumn<bool>("lit");
     QTest::addColumn<QString>("armedAfter");
-    QTest::newRow("idle") << QList<int>{} << 0 << "" << true << "2";
-    QTest::newRow("lit black") << QList<int>{0} << 100 << "2" << false << "2";
-    QTest::newRow("lit red") << QList<int>{0} << 1000 << "3" << false << "2,3";
-    QTest::newRow("lit green") << QList<int>{0} << 1900 << "4" << false << "2,4";
-    QTest::newRow("lit blue") << QList<int>{0} << 2500 << "5" << false << "2,5";
-    QTest::newRow("out black") << QList<int>{0, 300} << 400 << "2" << true << "2";
-    QTest::newRow("out red") << QList<int>{0, 300} << 1000 << "3" << true << "2,3";
-    QTest::newRow("out green") << QList<int>{0, 300} << 1700 << "4" << true << "2,4";
-    QTest::newRow("out blue") << QList<int>{0, 300} << 2500 << "5" << true << "2,5";
+    QTest::newRow("idle") << QList<int> {} << 0 << "" << true << "2";
+    QTest::newRow("lit black") << QList<int> {0} << 100 << "2" << false << "2";
+    QTest::newRow("lit red") << QList<int> {0} << 1000 << "3" << false << "2,3";
+    QTest::newRow("lit green") << QList<int> {0} << 1900 << "4" << false << "2,4";
+    QTest::newRow("lit blue") << QList<int> {0} << 2500 << "5" << false << "2,5";
+    QTest::newRow("out black") << QList<int> {0, 300} << 400 << "2" << true << "2";
+    QTest::newRow("out red") << QList<int> {0, 300} << 1000 << "3" << true << "2,3";
+    QTest::newRow("out green") << QList<int> {0, 300} << 1700 << "4" << true << "2,4";
+    QTest::newRow("out blue") << QList<int> {0, 300} << 2500 << "5" << true << "2,5";
 }
 
 void TestSequences::pressInEachState()
@@ -162,14 +165,16 @@ void TestSequences::panelFollowsTheSteps()
     WindowRig rig;
     MainWindow &window = *rig.window;
     rig.activate();
-    const QColor expected[] = {Qt::black, Qt::black, Qt::red, QColor(0, 255, 0), Qt::blue, Qt::black};
-    const QStringList levels[] = {{"0", "0", "0"},   {"0", "0", "0"},   {"255", "0", "0"},
-                                  {"0", "255", "0"}, {"0", "0", "255"}, {"0", "0", "0"}};
+    const QColor expected[]
+        = {Qt::black, Qt::black, Qt::red, QColor(0, 255, 0), Qt::blue, Qt::black};
+    const QStringList levels[] = {{"0", "0", "0"}, {"0", "0", "0"}, {"255", "0", "0"},
+        {"0", "255", "0"}, {"0", "0", "255"}, {"0", "0", "0"}};
     window.pcSequenceButton->click();
     for (int step = 0; step < 6; ++step) {
         QCOMPARE(window.mixPanel->color(), expected[step]);
-        QCOMPARE((QStringList{window.redLevelEdit->text(), window.greenLevelEdit->text(), window.blueLevelEdit->text()}),
-                 levels[step]);
+        QCOMPARE((QStringList {window.redLevelEdit->text(), window.greenLevelEdit->text(),
+                     window.blueLevelEdit->text()}),
+            levels[step]);
         rig.clock.advanceBy(800ms);
     }
 }
@@ -178,12 +183,18 @@ void TestSequences::controllerModesSendOnceAndLeaveTheSequenceAlone_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("code");
-    QTest::newRow("Secuencia1") << "sequence1Button" << "130";
-    QTest::newRow("Secuencia2") << "sequence2Button" << "135";
-    QTest::newRow("Secuencia3") << "sequence3Button" << "140";
-    QTest::newRow("Secuencia 4") << "sequence4Button" << "142";
-    QTest::newRow("Audio Ritmo") << "audioRhythmButton" << "888";
-    QTest::newRow("Resetear") << "resetButton" << "999";
+    QTest::newRow("Secuencia1") << "sequence1Button"
+                                << "130";
+    QTest::newRow("Secuencia2") << "sequence2Button"
+                                << "135";
+    QTest::newRow("Secuencia3") << "sequence3Button"
+                                << "140";
+    QTest::newRow("Secuencia 4") << "sequence4Button"
+                                 << "142";
+    QTest::newRow("Audio Ritmo") << "audioRhythmButton"
+                                 << "888";
+    QTest::newRow("Resetear") << "resetButton"
+                              << "999";
 }
 
 void TestSequences::controllerModesSendOnceAndLeaveTheSequenceAlone()
@@ -203,7 +214,7 @@ void TestSequences::controllerModesSendOnceAndLeaveTheSequenceAlone()
             QCOMPARE(window.redLevelEdit->text(), QString("0"));
         }
     });
-    QCOMPARE(codes, (QStringList{"0:700", "800:700", "1000:" + code, "1600:750"}));
+    QCOMPARE(codes, (QStringList {"0:700", "800:700", "1000:" + code, "1600:750"}));
     QVERIFY(window.pcSequenceLamp->isLit());
 }
 
@@ -220,7 +231,7 @@ void TestSequences::sequenceKeepsSteppingUnderANotice()
         ModalBoxes::closeNormally(box);
     });
     window.actionTheory->trigger();
-    QCOMPARE(underTheBox, (QStringList{"800:700", "1600:750", "2400:800"}));
+    QCOMPARE(underTheBox, (QStringList {"800:700", "1600:750", "2400:800"}));
 }
 
 void TestSequences::failedSendInATickRetriesUnderOneBox()
@@ -250,11 +261,11 @@ void TestSequences::failedSendInATickRetriesUnderOneBox()
     QCOMPARE(boxes.records().size(), 1);
     QCOMPARE(boxes.deepest(), 1);
     QCOMPARE(counted, 2);
-    QCOMPARE(underTheBox, QStringList{"700:750"}); // at 4000, before the box was closed
+    QCOMPARE(underTheBox, QStringList {"700:750"}); // at 4000, before the box was closed
     QCOMPARE(window.mixPanel->color(), QColor(Qt::red));
 
     // The run goes on from there, and a later failure is a new run with its box.
-    QCOMPARE(timeline(rig, {}, 1600), (QStringList{"700:800", "1500:850"}));
+    QCOMPARE(timeline(rig, {}, 1600), (QStringList {"700:800", "1500:850"}));
     board.failOn(serial::Operation::Write, EIO);
     boxes.setHandler({});
     rig.clock.advanceBy(2400ms);
@@ -270,14 +281,14 @@ void TestSequences::noTimerToBeHad()
     rig.clock.setExhausted(true);
     ModalBoxes boxes;
     window.pcSequenceButton->click();
-    QCOMPARE(boxes.texts(), QStringList{"Not enough timers available."});
+    QCOMPARE(boxes.texts(), QStringList {"Not enough timers available."});
     QVERIFY(window.pcSequenceLamp->isLit());
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
     QCOMPARE(armed(window), QString());
 
     // Once timers can be had again, the sequence starts as from any state with nothing armed.
     rig.clock.setExhausted(false);
-    QCOMPARE(timeline(rig, {0, 100}, 1000), (QStringList{"0:700", "100:700", "800:700"}));
+    QCOMPARE(timeline(rig, {0, 100}, 1000), (QStringList {"0:700", "100:700", "800:700"}));
     QVERIFY(window.pcSequenceLamp->isLit());
 }
 
@@ -333,11 +344,11 @@ void TestSequences::realTimersPaceTheStepsInOrder()
             return codes.size() >= 5;
         }(),
         30000);
-    QCOMPARE(codes, (QStringList{"700", "700", "750", "800", "850"}));
+    QCOMPARE(codes, (QStringList {"700", "700", "750", "800", "850"}));
     constexpr qint64 timerGranularityMs = 10;
     for (int i = 1; i < times.size(); ++i)
         QVERIFY2(times[i] >= i * 800 - timerGranularityMs,
-                 qPrintable(QString("code %1 after %2 ms").arg(i).arg(times[i])));
+            qPrintable(QString("code %1 after %2 ms").arg(i).arg(times[i])));
 }
 
 QTEST_MAIN(TestSequences)

@@ -39,8 +39,8 @@ void press(PortDialog &dialog, const QString &caption)
 
 // Runs the dialog from its button; `choose` sets the lists, then "OK" (or "Cancel") is pressed.
 // Returns the texts of the boxes shown, the dialog's first.
-QStringList runDialog(MainWindow &window, const std::function<void(PortDialog &)> &choose,
-                      bool ok = true)
+QStringList runDialog(
+    MainWindow &window, const std::function<void(PortDialog &)> &choose, bool ok = true)
 {
     ModalBoxes boxes([&](QWidget &modal) {
         if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
@@ -93,7 +93,7 @@ void TestSetupDialog::listsAndInitialSelections()
     WindowRig rig;
     MainWindow &window = *rig.window;
     window.comPort->setPortList([&] {
-        return std::vector<std::string>{"COM2", rig.board.path().toStdString(), "COM10"};
+        return std::vector<std::string> {"COM2", rig.board.path().toStdString(), "COM10"};
     });
     QStringList shown[6];
     int selected[6] = {};
@@ -102,7 +102,7 @@ void TestSetupDialog::listsAndInitialSelections()
     runDialog(window, [&](PortDialog &dialog) {
         title = dialog.windowTitle();
         const QComboBox *lists[] = {dialog.portBox, dialog.baudRateBox, dialog.dataBitsBox,
-                                    dialog.stopBitsBox, dialog.parityBox, dialog.flowControlBox};
+            dialog.stopBitsBox, dialog.parityBox, dialog.flowControlBox};
         for (int i = 0; i < 6; ++i) {
             shown[i] = entries(lists[i]);
             selected[i] = lists[i]->currentIndex();
@@ -111,16 +111,16 @@ void TestSetupDialog::listsAndInitialSelections()
     });
     QCOMPARE(title, QString("Setup"));
     QVERIFY(!typeable);
-    QCOMPARE(shown[0], (QStringList{rig.board.path(), "COM10", "COM2"}));
-    QCOMPARE(shown[1], (QStringList{"Custom", "110", "300", "600", "1200", "2400", "4800", "9600",
-                                    "14400", "19200", "38400", "56000", "57600", "115200",
-                                    "128000", "256000"}));
-    QCOMPARE(shown[2], (QStringList{"5", "6", "7", "8"}));
-    QCOMPARE(shown[3], (QStringList{"1", "1.5", "2"}));
-    QCOMPARE(shown[4], (QStringList{"None", "Odd", "Even", "Mark", "Space"}));
-    QCOMPARE(shown[5], (QStringList{"Hardware", "Software", "None", "Custom"}));
+    QCOMPARE(shown[0], (QStringList {rig.board.path(), "COM10", "COM2"}));
+    QCOMPARE(shown[1],
+        (QStringList {"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400",
+            "19200", "38400", "56000", "57600", "115200", "128000", "256000"}));
+    QCOMPARE(shown[2], (QStringList {"5", "6", "7", "8"}));
+    QCOMPARE(shown[3], (QStringList {"1", "1.5", "2"}));
+    QCOMPARE(shown[4], (QStringList {"None", "Odd", "Even", "Mark", "Space"}));
+    QCOMPARE(shown[5], (QStringList {"Hardware", "Software", "None", "Custom"}));
     // The port's values: its name, 9600, 8, 1, None, None.
-    QCOMPARE((QList<int>(selected, selected + 6)), (QList<int>{0, 7, 3, 0, 0, 2}));
+    QCOMPARE((QList<int>(selected, selected + 6)), (QList<int> {0, 7, 3, 0, 0, 2}));
 }
 
 void TestSetupDialog::flowControlClassification_data()
@@ -135,8 +135,8 @@ void TestSetupDialog::flowControlClassification_data()
     QTest::newRow("none") << int(RtsOff) << false << false << false << int(NoFlow);
     QTest::newRow("RTS on") << int(RtsOn) << false << false << false << int(CustomFlow);
     QTest::newRow("half XON/XOFF") << int(RtsOff) << false << true << false << int(CustomFlow);
-    QTest::newRow("handshake with XON/XOFF") << int(RtsHandshake) << true << true << true
-                                             << int(CustomFlow);
+    QTest::newRow("handshake with XON/XOFF")
+        << int(RtsHandshake) << true << true << true << int(CustomFlow);
 }
 
 void TestSetupDialog::flowControlClassification()
@@ -160,13 +160,13 @@ void TestSetupDialog::cancelChangesNothing()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortList([] { return std::vector<std::string>{"COM3"}; });
+    window.comPort->setPortList([] { return std::vector<std::string> {"COM3"}; });
     const LineSettings before = window.comPort->settings();
     runDialog(
         window,
         [](PortDialog &dialog) {
-            for (QComboBox *list : {dialog.portBox, dialog.baudRateBox, dialog.dataBitsBox, dialog.stopBitsBox,
-                                    dialog.parityBox, dialog.flowControlBox})
+            for (QComboBox *list : {dialog.portBox, dialog.baudRateBox, dialog.dataBitsBox,
+                     dialog.stopBitsBox, dialog.parityBox, dialog.flowControlBox})
                 list->setCurrentIndex(0);
         },
         false);
@@ -190,7 +190,8 @@ void TestSetupDialog::keysOfTheDialog()
     QFETCH(bool, applied);
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortList([&] { return std::vector<std::string>{rig.board.path().toStdString()}; });
+    window.comPort->setPortList(
+        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     bool shown = false;
     ModalBoxes boxes([&](QWidget &modal) {
         auto *dialog = qobject_cast<PortDialog *>(&modal);
@@ -200,7 +201,7 @@ void TestSetupDialog::keysOfTheDialog()
         dialog->baudRateBox->setCurrentText("115200");
         // To the list with the focus, which leaves these keys to the dialog.
         QTest::keyClick(dialog->baudRateBox, Qt::Key(key),
-                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     });
     window.selectPortButton->click();
     QVERIFY(shown);
@@ -246,8 +247,7 @@ void TestSetupDialog::stableNameOfABoard()
     FakeSystem system;
     WindowRig rig;
     MainWindow &window = *rig.window;
-    const QString stable = system.addUsbBoard(
-        "ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno",
+    const QString stable = system.addUsbBoard("ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno",
         "usb-Arduino__www.arduino.cc__0043_7583333353035161A0C1-if00", rig.board.path());
     system.addUart("ttyS0", {});
     window.comPort->setPortName(system.dev() + "/ttyACM0");
@@ -267,10 +267,11 @@ void TestSetupDialog::stableNameOfABoard()
         popupWidth = dialog.portBox->view()->minimumWidth();
         nameWidth = dialog.portBox->view()->fontMetrics().horizontalAdvance(stable);
     });
-    QCOMPARE(shown, (QStringList{stable, system.dev() + "/ttyS0"}));
+    QCOMPARE(shown, (QStringList {stable, system.dev() + "/ttyS0"}));
     QCOMPARE(selected, stable);
     QCOMPARE(tip, "Arduino (www.arduino.cc) Arduino Uno (" + system.dev() + "/ttyACM0)");
-    QVERIFY2(popupWidth > nameWidth, qPrintable(QString("%1 <= %2").arg(popupWidth).arg(nameWidth)));
+    QVERIFY2(
+        popupWidth > nameWidth, qPrintable(QString("%1 <= %2").arg(popupWidth).arg(nameWidth)));
     QCOMPARE(changes, 0);
     QCOMPARE(window.comPort->portName(), stable);
     window.resetButton->click();
@@ -284,16 +285,16 @@ void TestSetupDialog::boardPluggedInAgainUnderANewKernelName()
     FakeSystem system;
     WindowRig rig;
     MainWindow &window = *rig.window;
-    const QString stable = system.addUsbBoard("ttyACM0", "Arduino", "Arduino Uno",
-                                              "usb-Arduino_Uno-if00", rig.board.path());
+    const QString stable = system.addUsbBoard(
+        "ttyACM0", "Arduino", "Arduino Uno", "usb-Arduino_Uno-if00", rig.board.path());
     window.comPort->setPortName(system.dev() + "/ttyACM0");
     QCOMPARE(rig.activate(), QByteArray("700"));
 
     rig.board.unplug();
     PtyController replugged;
     QVERIFY(QFile::remove(system.dev() + "/ttyACM0"));
-    QVERIFY(QDir().rename(system.sysfs() + "/class/tty/ttyACM0",
-                          system.sysfs() + "/class/tty/ttyACM1"));
+    QVERIFY(QDir().rename(
+        system.sysfs() + "/class/tty/ttyACM0", system.sysfs() + "/class/tty/ttyACM1"));
     QVERIFY(QFile::link(replugged.path(), system.dev() + "/ttyACM1"));
     system.relink("usb-Arduino_Uno-if00", "ttyACM1");
 
@@ -303,7 +304,7 @@ void TestSetupDialog::boardPluggedInAgainUnderANewKernelName()
         dialog.portBox->setCurrentText(stable);
     });
     QCOMPARE(selected, QString()); // the old name is listed no more
-    QCOMPARE(shown.size(), 1);      // the dialog, no error
+    QCOMPARE(shown.size(), 1); // the dialog, no error
     QVERIFY(window.connectionLamp->isLit());
     QCOMPARE(window.comPort->portName(), stable);
     window.resetButton->click();
@@ -314,33 +315,36 @@ void TestSetupDialog::flowControlStaysInForceAfterActivation()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortList([&] { return std::vector<std::string>{rig.board.path().toStdString()}; });
+    window.comPort->setPortList(
+        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     const auto choose = [&](FlowControl flow) {
-        runDialog(window, [flow](PortDialog &dialog) { dialog.flowControlBox->setCurrentIndex(flow); });
+        runDialog(
+            window, [flow](PortDialog &dialog) { dialog.flowControlBox->setCurrentIndex(flow); });
     };
     const auto flags = [&] {
         const termios line = rig.board.settings();
-        return QList<bool>{bool(line.c_cflag & CRTSCTS), bool(line.c_iflag & IXON),
-                           bool(line.c_iflag & IXOFF)};
+        return QList<bool> {
+            bool(line.c_cflag & CRTSCTS), bool(line.c_iflag & IXON), bool(line.c_iflag & IXOFF)};
     };
 
     choose(HardwareFlow); // on a closed link: stored for the open
     QCOMPARE(rig.activate(), QByteArray("700"));
-    QCOMPARE(flags(), (QList<bool>{true, false, false}));
+    QCOMPARE(flags(), (QList<bool> {true, false, false}));
     choose(SoftwareFlow); // on the open link: at once
-    QCOMPARE(flags(), (QList<bool>{false, true, true}));
+    QCOMPARE(flags(), (QList<bool> {false, true, true}));
     window.activateButton->click();
     rig.clock.advanceBy(100ms);
-    QCOMPARE(flags(), (QList<bool>{false, true, true}));
+    QCOMPARE(flags(), (QList<bool> {false, true, true}));
     choose(NoFlow);
-    QCOMPARE(flags(), (QList<bool>{false, false, false}));
+    QCOMPARE(flags(), (QList<bool> {false, false, false}));
 }
 
 void TestSetupDialog::baudRateOnAnOpenLinkAppliesAtOnce()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortList([&] { return std::vector<std::string>{rig.board.path().toStdString()}; });
+    window.comPort->setPortList(
+        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     rig.activate();
     runDialog(window, [](PortDialog &dialog) { dialog.baudRateBox->setCurrentText("115200"); });
     QCOMPARE(rig.board.baudRate(), 115200);
@@ -354,19 +358,19 @@ void TestSetupDialog::changeOfPortOnAnOpenLink()
     MainWindow &window = *rig.window;
     PtyController second;
     window.comPort->setPortList([&] {
-        return std::vector<std::string>{rig.board.path().toStdString(),
-                                        second.path().toStdString()};
+        return std::vector<std::string> {
+            rig.board.path().toStdString(), second.path().toStdString()};
     });
     rig.activate();
     QList<bool> lamp;
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
     connect(window.comPort, &ComPort::connectionChanged, &listening,
-            [&](bool) { lamp.append(window.connectionLamp->isLit()); });
+        [&](bool) { lamp.append(window.connectionLamp->isLit()); });
     runDialog(window, [&](PortDialog &dialog) {
         dialog.portBox->setCurrentText(second.path());
         dialog.baudRateBox->setCurrentText("57600");
     });
-    QCOMPARE(lamp, (QList<bool>{false, true}));
+    QCOMPARE(lamp, (QList<bool> {false, true}));
     QCOMPARE(second.baudRate(), 57600);
     QCOMPARE(second.takeBytes(), QByteArray()); // no "700" on a change of port
     QVERIFY(window.redUpButton->isEnabled());
@@ -383,7 +387,7 @@ void TestSetupDialog::newPortThatCannotBeOpened()
     QTemporaryDir dir;
     const QString link = dir.filePath("board");
     window.comPort->setPortList([&] {
-        return std::vector<std::string>{rig.board.path().toStdString(), link.toStdString()};
+        return std::vector<std::string> {rig.board.path().toStdString(), link.toStdString()};
     });
     rig.activate();
 
@@ -406,7 +410,8 @@ void TestSetupDialog::newPortThatCannotBeOpened()
     QVERIFY(!window.comPort->isOpen());
     QVERIFY(!window.connectionLamp->isLit());
     QCOMPARE(window.comPort->portName(), link);
-    QCOMPARE(window.comPort->baudRate(), Baud9600); // the selections after the port were not applied
+    QCOMPARE(
+        window.comPort->baudRate(), Baud9600); // the selections after the port were not applied
 
     // The board turns up: "Activar" opens the new port with its settings.
     QVERIFY(QFile::link(later.path(), link));
@@ -421,13 +426,13 @@ void TestSetupDialog::noPortSelectedEmptiesTheName()
     WindowRig rig;
     MainWindow &window = *rig.window;
     window.comPort->setPortName("COM1");
-    window.comPort->setPortList([] { return std::vector<std::string>{"/dev/ttyUSB7"}; });
+    window.comPort->setPortList([] { return std::vector<std::string> {"/dev/ttyUSB7"}; });
     int initial = 0;
     runDialog(window, [&](PortDialog &dialog) { initial = dialog.portBox->currentIndex(); });
     QCOMPARE(initial, -1);
     QCOMPARE(window.comPort->portName(), QString());
     QCOMPARE(errorsOf([&] { window.activateButton->click(); }),
-             QStringList{"Unable to open com port (win error code: 2)"});
+        QStringList {"Unable to open com port (win error code: 2)"});
 }
 
 void TestSetupDialog::refusedSettingOnAnOpenLink()
@@ -436,7 +441,8 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
     MainWindow &window = *rig.window;
-    window.comPort->setPortList([&] { return std::vector<std::string>{rig.board.path().toStdString()}; });
+    window.comPort->setPortList(
+        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     rig.activate();
     board.failOn(serial::Operation::SetLineSettings, EINVAL);
     QStringList errors;
@@ -455,7 +461,8 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
         QCOMPARE(board.lineSettingsWritten(), before + 1); // written once, at the end
         errors = boxes.texts();
     }
-    QCOMPARE(errors.last(), QString("SetCommState function failed (win error code: %1)").arg(EINVAL));
+    QCOMPARE(
+        errors.last(), QString("SetCommState function failed (win error code: %1)").arg(EINVAL));
     QVERIFY(window.comPort->isOpen());
     QCOMPARE(window.comPort->baudRate(), Baud38400);
     QCOMPARE(window.comPort->stopBits(), TwoStop);
@@ -472,7 +479,7 @@ void TestSetupDialog::unreadablePortListShowsNoDialog()
     window.selectPortButton->click();
     QCOMPARE(boxes.records().size(), 1);
     QCOMPARE(boxes.texts().first(),
-             QString("Error reading Combo1.ComProperty: Registry error (win error code: 2)"));
+        QString("Error reading Combo1.ComProperty: Registry error (win error code: 2)"));
 }
 
 void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice_data()
@@ -494,7 +501,7 @@ void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice()
     WindowRig rig;
     MainWindow &window = *rig.window;
     window.comPort->setPortName(name);
-    window.comPort->setPortList([&] { return std::vector<std::string>{name.toStdString()}; });
+    window.comPort->setPortList([&] { return std::vector<std::string> {name.toStdString()}; });
     window.activateButton->click();
     rig.clock.advanceBy(100ms);
     QCOMPARE(first->takeBytes(), QByteArray("700"));
@@ -503,7 +510,7 @@ void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice()
     if (unplugged) {
         first->unplug();
         QCOMPARE(errorsOf([&] { window.resetButton->click(); }),
-                 QStringList{QString("WriteFile function failed (win error code: %1)").arg(EIO)});
+            QStringList {QString("WriteFile function failed (win error code: %1)").arg(EIO)});
         QVERIFY(window.connectionLamp->isLit());
         QVERIFY(QFile::remove(name));
         QVERIFY(QFile::link(second.path(), name));
@@ -511,9 +518,9 @@ void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice()
     QList<bool> lamp;
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
     connect(window.comPort, &ComPort::connectionChanged, &listening,
-            [&](bool) { lamp.append(window.connectionLamp->isLit()); });
+        [&](bool) { lamp.append(window.connectionLamp->isLit()); });
     runDialog(window, [](PortDialog &) {}); // "OK" with nothing changed
-    QCOMPARE(lamp, (unplugged ? QList<bool>{false, true} : QList<bool>()));
+    QCOMPARE(lamp, (unplugged ? QList<bool> {false, true} : QList<bool>()));
     QCOMPARE(window.comPort->portName(), name);
     QVERIFY(window.redUpButton->isEnabled());
 

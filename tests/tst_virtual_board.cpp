@@ -5,8 +5,8 @@
 #include "board_window.h"
 #include "can_view.h"
 #include "modal_boxes.h"
-#include "serial_device_posix.h"
 #include "port_dialog.h"
+#include "serial_device_posix.h"
 #include "virtual_board.h"
 #include "virtual_scheduler.h"
 
@@ -131,10 +131,14 @@ void TestVirtualBoard::levelsFollowTheWindow()
         Rgb levels;
     } runs[] = {
         {"red preset", {window.presetRedButton}, {255, 0, 0}},
-        {"red down three times", {window.redDownButton, window.redDownButton, window.redDownButton}, {240, 0, 0}},
-        {"green and blue up", {window.greenUpButton, window.greenUpButton, window.blueUpButton}, {240, 10, 5}},
+        {"red down three times", {window.redDownButton, window.redDownButton, window.redDownButton},
+            {240, 0, 0}},
+        {"green and blue up", {window.greenUpButton, window.greenUpButton, window.blueUpButton},
+            {240, 10, 5}},
         {"red up stops at 250 after a step down",
-            {window.presetWhiteButton, window.redDownButton, window.redUpButton, window.redUpButton}, {250, 255, 255}},
+            {window.presetWhiteButton, window.redDownButton, window.redUpButton,
+                window.redUpButton},
+            {250, 255, 255}},
         {"aqua, then green down", {window.presetAquaButton, window.greenDownButton}, {0, 250, 255}},
         {"blue down at 0 stays", {window.presetGreenButton, window.blueDownButton}, {0, 255, 0}},
         {"fuchsia", {window.presetFuchsiaButton}, {255, 0, 255}},

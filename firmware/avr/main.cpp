@@ -23,7 +23,7 @@
 namespace {
 
 constexpr uint16_t kBaudDivider = F_CPU / 16 / 9600 - 1; // 103: 9615 baud, 0.2 % off
-constexpr uint8_t kRingSize = 16;                         // a power of two
+constexpr uint8_t kRingSize = 16; // a power of two
 
 struct Received
 {
@@ -46,7 +46,7 @@ void startSerial()
     UBRR0 = kBaudDivider;
     UCSR0A = 0;
     UCSR0C = (1 << UCSZ01) | (1 << UCSZ00); // 8 data bits, no parity, 1 stop bit
-    UCSR0B = (1 << RXEN0) | (1 << RXCIE0);  // receive only: the board never answers
+    UCSR0B = (1 << RXEN0) | (1 << RXCIE0); // receive only: the board never answers
 }
 
 bool takeReceived(Received &received)
@@ -116,7 +116,10 @@ void show(const Rgb &colour)
     setPwmDuty(OCR1A, COM1A1, PB1, dutyForLevel(colour.red));
     setPwmDuty(OCR1B, COM1B1, PB2, dutyForLevel(colour.green));
     uint16_t blue = dutyForLevel(colour.blue);
-    ATOMIC_BLOCK(ATOMIC_RESTORESTATE) { setBlueDuty(blue); }
+    ATOMIC_BLOCK(ATOMIC_RESTORESTATE)
+    {
+        setBlueDuty(blue);
+    }
 }
 
 // ---- Millisecond clock and microphone ----

@@ -12,7 +12,7 @@ struct DutyTable
 // Relative luminance Y (0..1) of the lightness L* = 100 * level / 255, scaled to the full duty.
 constexpr DutyTable makeDutyTable()
 {
-    DutyTable table{};
+    DutyTable table {};
     for (int level = 0; level < 256; ++level) {
         const double lightness = 100.0 * level / 255.0;
         double luminance = 0.0;
@@ -55,8 +55,10 @@ uint8_t levelForDuty(uint32_t duty)
             high = middle;
     }
     if (low > 0) {
-        const int32_t below = static_cast<int32_t>(duty) - dutyForLevel(static_cast<uint8_t>(low - 1));
-        const int32_t above = static_cast<int32_t>(dutyForLevel(static_cast<uint8_t>(low))) - static_cast<int32_t>(duty);
+        const int32_t below
+            = static_cast<int32_t>(duty) - dutyForLevel(static_cast<uint8_t>(low - 1));
+        const int32_t above = static_cast<int32_t>(dutyForLevel(static_cast<uint8_t>(low)))
+            - static_cast<int32_t>(duty);
         if (below < above)
             --low;
     }

@@ -7,9 +7,9 @@ constexpr uint8_t kHighestBeforeUp = 245;
 constexpr uint8_t kLowestBeforeDown = 5;
 
 // Audio rhythm tuning, in 10-bit ADC counts (1 count = 4.9 mV at 5 V).
-constexpr uint32_t kBeatMinimum = 40ul << 8;  // a beat stands at least this far above the average
-constexpr uint32_t kPeakFloor = 60ul << 8;    // quieter than this never shows full brightness
-constexpr uint32_t kNoiseGate = 8ul << 8;     // hiss up to this is dark
+constexpr uint32_t kBeatMinimum = 40ul << 8; // a beat stands at least this far above the average
+constexpr uint32_t kPeakFloor = 60ul << 8; // quieter than this never shows full brightness
+constexpr uint32_t kNoiseGate = 8ul << 8; // hiss up to this is dark
 
 uint8_t scale(uint8_t value, uint8_t factor)
 {
@@ -19,37 +19,87 @@ uint8_t scale(uint8_t value, uint8_t factor)
 } // namespace
 
 const Rgb LightShow::kColours[kColourCount] = {
-    {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255},
+    {255, 0, 0},
+    {0, 255, 0},
+    {0, 0, 255},
+    {255, 255, 0},
+    {0, 255, 255},
+    {255, 0, 255},
     {255, 255, 255},
 };
 
 const Rgb LightShow::kChaseColours[kChaseCount] = {
-    {255, 0, 0}, {255, 255, 0}, {0, 255, 0}, {0, 255, 255}, {0, 0, 255}, {255, 0, 255},
+    {255, 0, 0},
+    {255, 255, 0},
+    {0, 255, 0},
+    {0, 255, 255},
+    {0, 0, 255},
+    {255, 0, 255},
 };
 
 void LightShow::apply(Command command, uint32_t nowMs)
 {
     switch (command) {
-    case Command::RedUp: step(m_levels.red, true); break;
-    case Command::RedDown: step(m_levels.red, false); break;
-    case Command::GreenUp: step(m_levels.green, true); break;
-    case Command::GreenDown: step(m_levels.green, false); break;
-    case Command::BlueUp: step(m_levels.blue, true); break;
-    case Command::BlueDown: step(m_levels.blue, false); break;
-    case Command::Black: setLevels(0, 0, 0); break;
-    case Command::Red: setLevels(255, 0, 0); break;
-    case Command::Green: setLevels(0, 255, 0); break;
-    case Command::Blue: setLevels(0, 0, 255); break;
-    case Command::White: setLevels(255, 255, 255); break;
-    case Command::Fuchsia: setLevels(255, 0, 255); break;
-    case Command::Yellow: setLevels(255, 255, 0); break;
-    case Command::Aqua: setLevels(0, 255, 255); break;
-    case Command::Sequence1: start(Mode::ColourWheel, nowMs); break;
-    case Command::Sequence2: start(Mode::Strobe, nowMs); break;
-    case Command::Sequence3: start(Mode::Breathing, nowMs); break;
-    case Command::Sequence4: start(Mode::Chase, nowMs); break;
-    case Command::AudioRhythm: start(Mode::AudioRhythm, nowMs); break;
-    case Command::Reset: setLevels(0, 0, 0); break;
+    case Command::RedUp:
+        step(m_levels.red, true);
+        break;
+    case Command::RedDown:
+        step(m_levels.red, false);
+        break;
+    case Command::GreenUp:
+        step(m_levels.green, true);
+        break;
+    case Command::GreenDown:
+        step(m_levels.green, false);
+        break;
+    case Command::BlueUp:
+        step(m_levels.blue, true);
+        break;
+    case Command::BlueDown:
+        step(m_levels.blue, false);
+        break;
+    case Command::Black:
+        setLevels(0, 0, 0);
+        break;
+    case Command::Red:
+        setLevels(255, 0, 0);
+        break;
+    case Command::Green:
+        setLevels(0, 255, 0);
+        break;
+    case Command::Blue:
+        setLevels(0, 0, 255);
+        break;
+    case Command::White:
+        setLevels(255, 255, 255);
+        break;
+    case Command::Fuchsia:
+        setLevels(255, 0, 255);
+        break;
+    case Command::Yellow:
+        setLevels(255, 255, 0);
+        break;
+    case Command::Aqua:
+        setLevels(0, 255, 255);
+        break;
+    case Command::Sequence1:
+        start(Mode::ColourWheel, nowMs);
+        break;
+    case Command::Sequence2:
+        start(Mode::Strobe, nowMs);
+        break;
+    case Command::Sequence3:
+        start(Mode::Breathing, nowMs);
+        break;
+    case Command::Sequence4:
+        start(Mode::Chase, nowMs);
+        break;
+    case Command::AudioRhythm:
+        start(Mode::AudioRhythm, nowMs);
+        break;
+    case Command::Reset:
+        setLevels(0, 0, 0);
+        break;
     }
 }
 
@@ -75,7 +125,7 @@ void LightShow::start(Mode mode, uint32_t nowMs)
     m_mode = mode;
     m_startMs = nowMs;
     // Breathing fades the colour of the levels, or white when they are all off.
-    m_breathColour = m_levels == Rgb{0, 0, 0} ? Rgb{255, 255, 255} : m_levels;
+    m_breathColour = m_levels == Rgb {0, 0, 0} ? Rgb {255, 255, 255} : m_levels;
     if (mode == Mode::AudioRhythm) {
         m_colour = 0;
         m_beats = 0;
@@ -97,18 +147,18 @@ void LightShow::tick(uint32_t nowMs)
     case Mode::ColourWheel: {
         // Red, yellow, green, aqua, blue, fuchsia and back to red: one channel ramps per segment.
         const uint8_t segment = static_cast<uint8_t>(elapsed / kWheelSegmentMs % 6);
-        const uint8_t rise = static_cast<uint8_t>(elapsed % kWheelSegmentMs * 255
-                                                  / (kWheelSegmentMs - 1));
+        const uint8_t rise
+            = static_cast<uint8_t>(elapsed % kWheelSegmentMs * 255 / (kWheelSegmentMs - 1));
         const uint8_t fall = static_cast<uint8_t>(255 - rise);
-        const Rgb wheel[6] = {{255, rise, 0}, {fall, 255, 0}, {0, 255, rise},
-                              {0, fall, 255}, {rise, 0, 255}, {255, 0, fall}};
+        const Rgb wheel[6] = {{255, rise, 0}, {fall, 255, 0}, {0, 255, rise}, {0, fall, 255},
+            {rise, 0, 255}, {255, 0, fall}};
         m_output = wheel[segment];
         break;
     }
     case Mode::Strobe: {
         const uint32_t stepIndex = elapsed / kStrobeStepMs;
         const bool lit = elapsed % kStrobeStepMs < kStrobeFlashMs;
-        m_output = lit ? kColours[stepIndex % kColourCount] : Rgb{0, 0, 0};
+        m_output = lit ? kColours[stepIndex % kColourCount] : Rgb {0, 0, 0};
         break;
     }
     case Mode::Breathing: {
@@ -117,7 +167,7 @@ void LightShow::tick(uint32_t nowMs)
         const uint32_t rising = phase < half ? phase : kBreathMs - phase;
         const uint8_t brightness = static_cast<uint8_t>(rising * 255 / half);
         m_output = {scale(m_breathColour.red, brightness), scale(m_breathColour.green, brightness),
-                    scale(m_breathColour.blue, brightness)};
+            scale(m_breathColour.blue, brightness)};
         break;
     }
     case Mode::Chase:
@@ -133,7 +183,8 @@ void LightShow::tick(uint32_t nowMs)
 // against the recent loudest one.
 void LightShow::listen(uint16_t lowest, uint16_t highest, uint32_t nowMs)
 {
-    const uint32_t middle = (static_cast<uint32_t>(lowest) + highest) << 7; // average, 8 fraction bits
+    const uint32_t middle = (static_cast<uint32_t>(lowest) + highest)
+        << 7; // average, 8 fraction bits
     m_rest = m_rest - (m_rest >> 10) + (middle >> 10);
 
     const uint32_t low = static_cast<uint32_t>(lowest) << 8;
@@ -178,6 +229,5 @@ void LightShow::showAudio()
         brightness = 255;
     const Rgb colour = kColours[m_colour];
     const uint8_t factor = static_cast<uint8_t>(brightness);
-    m_output = {scale(colour.red, factor), scale(colour.green, factor),
-                scale(colour.blue, factor)};
+    m_output = {scale(colour.red, factor), scale(colour.green, factor), scale(colour.blue, factor)};
 }

@@ -31,9 +31,9 @@ public:
 
     // Sequence timing, in milliseconds.
     static constexpr uint16_t kWheelSegmentMs = 1000; // six segments: a full turn in 6 s
-    static constexpr uint16_t kStrobeStepMs = 250;    // one colour per step...
-    static constexpr uint16_t kStrobeFlashMs = 60;    // ...lit for the first 60 ms of it
-    static constexpr uint16_t kBreathMs = 4000;       // up in 2 s, down in 2 s
+    static constexpr uint16_t kStrobeStepMs = 250; // one colour per step...
+    static constexpr uint16_t kStrobeFlashMs = 60; // ...lit for the first 60 ms of it
+    static constexpr uint16_t kBreathMs = 4000; // up in 2 s, down in 2 s
     static constexpr uint16_t kChaseStepMs = 400;
     // Audio rhythm: the shortest time between two beats.
     static constexpr uint16_t kBeatHoldOffMs = 150;
@@ -79,10 +79,10 @@ private:
     Rgb m_breathColour = {0, 0, 0};
 
     // Audio rhythm; the fixed-point values hold 8 fraction bits.
-    uint32_t m_rest = 512ul << 8;  // the input's rest (mid-supply) level
-    uint32_t m_envelope = 0;       // fast-attack, slow-release follower of the deviation
-    uint32_t m_average = 0;        // slow average of the envelope
-    uint32_t m_peak = 0;           // recent loudest envelope, for the brightness scale
+    uint32_t m_rest = 512ul << 8; // the input's rest (mid-supply) level
+    uint32_t m_envelope = 0; // fast-attack, slow-release follower of the deviation
+    uint32_t m_average = 0; // slow average of the envelope
+    uint32_t m_peak = 0; // recent loudest envelope, for the brightness scale
     uint32_t m_lastBeatMs = 0;
     bool m_armed = true;
     uint8_t m_colour = 0;

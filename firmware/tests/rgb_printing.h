@@ -15,8 +15,7 @@ inline QByteArray colourText(const Rgb &colour)
 }
 
 namespace QTest {
-template <>
-inline char *toString(const Rgb &colour)
+template<> inline char *toString(const Rgb &colour)
 {
     return qstrdup(colourText(colour));
 }

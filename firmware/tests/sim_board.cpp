@@ -158,8 +158,8 @@ SimBoard::Duties SimBoard::measure()
     // One sample in each period, at the same point of it: the periods start every 2048 cycles
     // from power-on, and the overflow interrupt sets the period's duty near its start.
     Duties sum = {0, 0, 0};
-    uint64_t sample = (m_avr->cycle / kDitherPeriodCycles + 1) * kDitherPeriodCycles
-        + kDitherPeriodCycles / 2;
+    uint64_t sample
+        = (m_avr->cycle / kDitherPeriodCycles + 1) * kDitherPeriodCycles + kDitherPeriodCycles / 2;
     for (int period = 0; period < 256; ++period, sample += kDitherPeriodCycles) {
         runUntil(sample);
         const Duties now = dutiesNow();

@@ -21,7 +21,7 @@ public:
 
     struct Duties
     {
-        uint32_t red;   // 0..65535, as the brightness curve's duties
+        uint32_t red; // 0..65535, as the brightness curve's duties
         uint32_t green;
         uint32_t blue;
     };

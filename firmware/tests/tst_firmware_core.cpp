@@ -10,7 +10,6 @@
 
 #include <QtTest>
 
-
 namespace {
 
 // Feeds a line to a reader: every byte takes 1 ms; '-' is a pause that leaves a 49 ms gap
@@ -91,13 +90,16 @@ void TestFirmwareCore::readerResynchronises_data()
     QTest::newRow("back to back") << QByteArray("700111900555") << QByteArray("700111900555");
     QTest::newRow("lost byte, then silence") << QByteArray("90~750") << QByteArray("750");
     QTest::newRow("stray byte, then silence") << QByteArray("7~111222") << QByteArray("111222");
-    QTest::newRow("gap of 49 ms keeps the partial code") << QByteArray("7-5-0") << QByteArray("750");
+    QTest::newRow("gap of 49 ms keeps the partial code")
+        << QByteArray("7-5-0") << QByteArray("750");
     QTest::newRow("gap of 50 ms inside a code") << QByteArray("75~900") << QByteArray("900");
     QTest::newRow("lost byte without silence shifts") << QByteArray("70900") << QByteArray();
     QTest::newRow("non-digit drops the partial code") << QByteArray("85x900") << QByteArray("900");
     QTest::newRow("line ends between codes") << QByteArray("700\r\n888") << QByteArray("700888");
     QTest::newRow("unknown codes ignored") << QByteArray("123000999") << QByteArray("999");
-    QTest::newRow("high bytes") << QByteArray("\xff\xb7" "145") << QByteArray("145");
+    QTest::newRow("high bytes") << QByteArray("\xff\xb7"
+                                              "145")
+                                << QByteArray("145");
 }
 
 void TestFirmwareCore::readerResynchronises()
@@ -114,28 +116,28 @@ void TestFirmwareCore::levelsFollowCodes_data()
     QTest::addColumn<QByteArray>("codes");
     QTest::addColumn<Rgb>("levels");
 
-    QTest::newRow("power-on") << QByteArray() << Rgb{0, 0, 0};
-    QTest::newRow("black") << QByteArray("900700") << Rgb{0, 0, 0};
-    QTest::newRow("red") << QByteArray("750") << Rgb{255, 0, 0};
-    QTest::newRow("green") << QByteArray("800") << Rgb{0, 255, 0};
-    QTest::newRow("blue") << QByteArray("850") << Rgb{0, 0, 255};
-    QTest::newRow("white") << QByteArray("900") << Rgb{255, 255, 255};
-    QTest::newRow("fuchsia") << QByteArray("145") << Rgb{255, 0, 255};
-    QTest::newRow("yellow") << QByteArray("150") << Rgb{255, 255, 0};
-    QTest::newRow("aqua") << QByteArray("155") << Rgb{0, 255, 255};
-    QTest::newRow("red up") << QByteArray("111") << Rgb{5, 0, 0};
-    QTest::newRow("green up") << QByteArray("222") << Rgb{0, 5, 0};
-    QTest::newRow("blue up") << QByteArray("333") << Rgb{0, 0, 5};
-    QTest::newRow("red down from red") << QByteArray("750444") << Rgb{250, 0, 0};
-    QTest::newRow("green down from green") << QByteArray("800555") << Rgb{0, 250, 0};
-    QTest::newRow("blue down from blue") << QByteArray("850666") << Rgb{0, 0, 250};
-    QTest::newRow("down at 0 stays") << QByteArray("444555666") << Rgb{0, 0, 0};
-    QTest::newRow("up at 255 stays") << QByteArray("900111222333") << Rgb{255, 255, 255};
-    QTest::newRow("5 down to 0") << QByteArray("111222333444555666") << Rgb{0, 0, 0};
-    QTest::newRow("preset after steps") << QByteArray("111111222145") << Rgb{255, 0, 255};
-    QTest::newRow("steps leave other channels") << QByteArray("155444666") << Rgb{0, 255, 250};
-    QTest::newRow("reset") << QByteArray("900999") << Rgb{0, 0, 0};
-    QTest::newRow("sequence keeps the levels") << QByteArray("150130") << Rgb{255, 255, 0};
+    QTest::newRow("power-on") << QByteArray() << Rgb {0, 0, 0};
+    QTest::newRow("black") << QByteArray("900700") << Rgb {0, 0, 0};
+    QTest::newRow("red") << QByteArray("750") << Rgb {255, 0, 0};
+    QTest::newRow("green") << QByteArray("800") << Rgb {0, 255, 0};
+    QTest::newRow("blue") << QByteArray("850") << Rgb {0, 0, 255};
+    QTest::newRow("white") << QByteArray("900") << Rgb {255, 255, 255};
+    QTest::newRow("fuchsia") << QByteArray("145") << Rgb {255, 0, 255};
+    QTest::newRow("yellow") << QByteArray("150") << Rgb {255, 255, 0};
+    QTest::newRow("aqua") << QByteArray("155") << Rgb {0, 255, 255};
+    QTest::newRow("red up") << QByteArray("111") << Rgb {5, 0, 0};
+    QTest::newRow("green up") << QByteArray("222") << Rgb {0, 5, 0};
+    QTest::newRow("blue up") << QByteArray("333") << Rgb {0, 0, 5};
+    QTest::newRow("red down from red") << QByteArray("750444") << Rgb {250, 0, 0};
+    QTest::newRow("green down from green") << QByteArray("800555") << Rgb {0, 250, 0};
+    QTest::newRow("blue down from blue") << QByteArray("850666") << Rgb {0, 0, 250};
+    QTest::newRow("down at 0 stays") << QByteArray("444555666") << Rgb {0, 0, 0};
+    QTest::newRow("up at 255 stays") << QByteArray("900111222333") << Rgb {255, 255, 255};
+    QTest::newRow("5 down to 0") << QByteArray("111222333444555666") << Rgb {0, 0, 0};
+    QTest::newRow("preset after steps") << QByteArray("111111222145") << Rgb {255, 0, 255};
+    QTest::newRow("steps leave other channels") << QByteArray("155444666") << Rgb {0, 255, 250};
+    QTest::newRow("reset") << QByteArray("900999") << Rgb {0, 0, 0};
+    QTest::newRow("sequence keeps the levels") << QByteArray("150130") << Rgb {255, 255, 0};
 }
 
 void TestFirmwareCore::levelsFollowCodes()
@@ -163,36 +165,36 @@ void TestFirmwareCore::stepsStopAtTheirBounds()
         QCOMPARE(int(light.levels().red), qMax(250 - 5 * i, 0));
     }
     applyCodes(light, "900444111"); // 255 -> 250, which is past the last up
-    QCOMPARE(light.levels(), (Rgb{250, 255, 255}));
+    QCOMPARE(light.levels(), (Rgb {250, 255, 255}));
     applyCodes(light, "666666666666333"); // 255 -> 235 -> 240
-    QCOMPARE(light.levels(), (Rgb{250, 255, 240}));
+    QCOMPARE(light.levels(), (Rgb {250, 255, 240}));
 }
 
 void TestFirmwareCore::sequencesRunUntilAnotherCode_data()
 {
-    QTest::addColumn<QByteArray>("codes");   // the levels' codes, then the sequence's
-    QTest::addColumn<QList<int>>("times");    // ms after the start
-    QTest::addColumn<QList<Rgb>>("outputs");  // what the light shows then
+    QTest::addColumn<QByteArray>("codes"); // the levels' codes, then the sequence's
+    QTest::addColumn<QList<int>>("times"); // ms after the start
+    QTest::addColumn<QList<Rgb>>("outputs"); // what the light shows then
 
     QTest::newRow("130 colour wheel")
-        << QByteArray("130") << QList<int>{0, 500, 1000, 2000, 3000, 4000, 5000, 5500, 6000}
-        << QList<Rgb>{{255, 0, 0},   {255, 127, 0}, {255, 255, 0}, {0, 255, 0}, {0, 255, 255},
-                      {0, 0, 255},   {255, 0, 255}, {255, 0, 128}, {255, 0, 0}};
-    QTest::newRow("135 strobe")
-        << QByteArray("135") << QList<int>{0, 59, 60, 249, 250, 500, 750, 1000, 1250, 1500, 1750}
-        << QList<Rgb>{{255, 0, 0},   {255, 0, 0},   {0, 0, 0},       {0, 0, 0},
-                      {0, 255, 0},   {0, 0, 255},   {255, 255, 0},   {0, 255, 255},
-                      {255, 0, 255}, {255, 255, 255}, {255, 0, 0}};
+        << QByteArray("130") << QList<int> {0, 500, 1000, 2000, 3000, 4000, 5000, 5500, 6000}
+        << QList<Rgb> {{255, 0, 0}, {255, 127, 0}, {255, 255, 0}, {0, 255, 0}, {0, 255, 255},
+               {0, 0, 255}, {255, 0, 255}, {255, 0, 128}, {255, 0, 0}};
+    QTest::newRow("135 strobe") << QByteArray(
+        "135") << QList<int> {0, 59, 60, 249, 250, 500, 750, 1000, 1250, 1500, 1750}
+                                << QList<Rgb> {{255, 0, 0}, {255, 0, 0}, {0, 0, 0}, {0, 0, 0},
+                                       {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255},
+                                       {255, 0, 255}, {255, 255, 255}, {255, 0, 0}};
     QTest::newRow("140 breathing white")
-        << QByteArray("140") << QList<int>{0, 1000, 2000, 3000, 4000}
-        << QList<Rgb>{{0, 0, 0}, {127, 127, 127}, {255, 255, 255}, {127, 127, 127}, {0, 0, 0}};
+        << QByteArray("140") << QList<int> {0, 1000, 2000, 3000, 4000}
+        << QList<Rgb> {{0, 0, 0}, {127, 127, 127}, {255, 255, 255}, {127, 127, 127}, {0, 0, 0}};
     QTest::newRow("140 breathing the levels' colour")
-        << QByteArray("750222140") << QList<int>{0, 2000, 3000}
-        << QList<Rgb>{{0, 0, 0}, {255, 5, 0}, {127, 2, 0}};
-    QTest::newRow("142 chase")
-        << QByteArray("142") << QList<int>{0, 399, 400, 800, 1200, 1600, 2000, 2400}
-        << QList<Rgb>{{255, 0, 0},   {255, 0, 0},   {255, 255, 0}, {0, 255, 0},
-                      {0, 255, 255}, {0, 0, 255},   {255, 0, 255}, {255, 0, 0}};
+        << QByteArray("750222140") << QList<int> {0, 2000, 3000}
+        << QList<Rgb> {{0, 0, 0}, {255, 5, 0}, {127, 2, 0}};
+    QTest::newRow("142 chase") << QByteArray("142")
+                               << QList<int> {0, 399, 400, 800, 1200, 1600, 2000, 2400}
+                               << QList<Rgb> {{255, 0, 0}, {255, 0, 0}, {255, 255, 0}, {0, 255, 0},
+                                      {0, 255, 255}, {0, 0, 255}, {255, 0, 255}, {255, 0, 0}};
 }
 
 void TestFirmwareCore::sequencesRunUntilAnotherCode()
@@ -222,7 +224,7 @@ void TestFirmwareCore::sequencesRunUntilAnotherCode()
     applyCodes(light, "999", start + 4100);
     light.tick(start + 4200);
     QCOMPARE(light.mode(), LightShow::Mode::Levels);
-    QCOMPARE(light.output(), (Rgb{0, 0, 0}));
+    QCOMPARE(light.output(), (Rgb {0, 0, 0}));
 }
 
 // Raw audio at 120 beats a minute: 60 ms bursts of a 300-count swing every 500 ms over a quiet
@@ -248,7 +250,7 @@ void TestFirmwareCore::audioStepsTheColourOnBeats()
             if (ms == 499) {
                 const Rgb out = light.output();
                 QVERIFY2(out.red + out.green + out.blue < 60,
-                         QByteArray::number(out.red + out.green + out.blue).constData());
+                    QByteArray::number(out.red + out.green + out.blue).constData());
             }
         }
     }
@@ -256,7 +258,7 @@ void TestFirmwareCore::audioStepsTheColourOnBeats()
 
     applyCodes(light, "750", now);
     listen(light, 300, now + 1);
-    QCOMPARE(light.output(), (Rgb{255, 0, 0}));
+    QCOMPARE(light.output(), (Rgb {255, 0, 0}));
 }
 
 // A steady loud tone is one beat at its start, then none, with the light held bright; quiet
@@ -285,8 +287,8 @@ void TestFirmwareCore::controllerRunsCodesOnItsClock()
         QByteArray codes;
         for (const char byte : bytes) {
             Command command;
-            if (controller.receive(static_cast<uint8_t>(byte),
-                                   static_cast<uint16_t>(controller.now()), command))
+            if (controller.receive(
+                    static_cast<uint8_t>(byte), static_cast<uint16_t>(controller.now()), command))
                 codes += commandDigits(command);
         }
         return codes;
@@ -299,15 +301,15 @@ void TestFirmwareCore::controllerRunsCodesOnItsClock()
     pass(70000); // past a wrap of the 16-bit clock
     QCOMPARE(controller.now(), 70000u);
     QCOMPARE(feed(QByteArray("75") + char(LedController::kBrokenByte) + "750"), QByteArray("750"));
-    QCOMPARE(controller.output(), (Rgb{255, 0, 0}));
+    QCOMPARE(controller.output(), (Rgb {255, 0, 0}));
 
     QCOMPARE(feed("130"), QByteArray("130"));
     pass(1500); // half-way through the wheel's second segment: red falls, green is full
-    QCOMPARE(controller.output(), (Rgb{128, 255, 0}));
+    QCOMPARE(controller.output(), (Rgb {128, 255, 0}));
 
     QCOMPARE(feed("888"), QByteArray("888"));
     pass(200);
-    QCOMPARE(controller.output(), (Rgb{0, 0, 0}));
+    QCOMPARE(controller.output(), (Rgb {0, 0, 0}));
     pass(50, 112, 912);
     QCOMPARE(controller.light().beats(), uint16_t(1));
     const Rgb loud = controller.output(); // the second colour, near full
@@ -326,8 +328,7 @@ void TestFirmwareCore::brightnessCurve()
         QCOMPARE(int(levelForDuty(dutyForLevel(level))), level);
         // read back with a little error either side, as a measured duty is
         QCOMPARE(int(levelForDuty(dutyForLevel(level) + 3)), level);
-        QCOMPARE(int(levelForDuty(dutyForLevel(level) > 3 ? dutyForLevel(level) - 3 : 0)),
-                 level);
+        QCOMPARE(int(levelForDuty(dutyForLevel(level) > 3 ? dutyForLevel(level) - 3 : 0)), level);
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include <QtTest>
 
-
 class TestFirmwareSim : public QObject
 {
     Q_OBJECT
@@ -53,15 +52,14 @@ void TestFirmwareSim::codesSetTheDuties_data()
     QTest::addColumn<QByteArray>("codes");
     QTest::addColumn<Rgb>("levels");
 
-    QTest::newRow("white") << QByteArray("900") << Rgb{255, 255, 255};
-    QTest::newRow("white, black") << QByteArray("900700") << Rgb{0, 0, 0};
-    QTest::newRow("fuchsia") << QByteArray("145") << Rgb{255, 0, 255};
-    QTest::newRow("aqua, steps down") << QByteArray("155555666666") << Rgb{0, 250, 245};
-    QTest::newRow("steps up from dark") << QByteArray("111222222333333333")
-                                        << Rgb{5, 10, 15};
-    QTest::newRow("bounds") << QByteArray("900111444444444555") << Rgb{240, 250, 255};
-    QTest::newRow("up from 250 stays") << QByteArray("900444111666333") << Rgb{250, 255, 250};
-    QTest::newRow("reset") << QByteArray("150333999") << Rgb{0, 0, 0};
+    QTest::newRow("white") << QByteArray("900") << Rgb {255, 255, 255};
+    QTest::newRow("white, black") << QByteArray("900700") << Rgb {0, 0, 0};
+    QTest::newRow("fuchsia") << QByteArray("145") << Rgb {255, 0, 255};
+    QTest::newRow("aqua, steps down") << QByteArray("155555666666") << Rgb {0, 250, 245};
+    QTest::newRow("steps up from dark") << QByteArray("111222222333333333") << Rgb {5, 10, 15};
+    QTest::newRow("bounds") << QByteArray("900111444444444555") << Rgb {240, 250, 255};
+    QTest::newRow("up from 250 stays") << QByteArray("900444111666333") << Rgb {250, 255, 250};
+    QTest::newRow("reset") << QByteArray("150333999") << Rgb {0, 0, 0};
 }
 
 // Exact duties: each channel shows its level's duty through the brightness curve (blue's
@@ -80,16 +78,16 @@ void TestFirmwareSim::codesSetTheDuties()
 
 void TestFirmwareSim::partialCodeIsDroppedAfterSilence()
 {
-    m_board->send("90");  // a code cut short
+    m_board->send("90"); // a code cut short
     m_board->runMs(60);
     m_board->send("750");
     m_board->runMs(1);
-    QCOMPARE(m_board->levels(), (Rgb{255, 0, 0}));
+    QCOMPARE(m_board->levels(), (Rgb {255, 0, 0}));
 
-    m_board->send("8");   // a stray byte, then no silence: the next code is lost
+    m_board->send("8"); // a stray byte, then no silence: the next code is lost
     m_board->send("850111");
     m_board->runMs(1);
-    QCOMPARE(m_board->levels(), (Rgb{255, 0, 0}));
+    QCOMPARE(m_board->levels(), (Rgb {255, 0, 0}));
 }
 
 // The time from the end of the last byte's stop bit to the new output registers.
@@ -109,11 +107,11 @@ void TestFirmwareSim::sequenceChangesTheOutputs()
 {
     m_board->send("142"); // the chase: red, yellow, green... 400 ms each
     m_board->runMs(1);
-    QCOMPARE(m_board->levels(), (Rgb{255, 0, 0}));
+    QCOMPARE(m_board->levels(), (Rgb {255, 0, 0}));
     m_board->runMs(400);
-    QCOMPARE(m_board->levels(), (Rgb{255, 255, 0}));
+    QCOMPARE(m_board->levels(), (Rgb {255, 255, 0}));
     m_board->runMs(400);
-    QCOMPARE(m_board->levels(), (Rgb{0, 255, 0}));
+    QCOMPARE(m_board->levels(), (Rgb {0, 255, 0}));
 
     m_board->send("130"); // the wheel ramps green up from red over its first second
     m_board->runMs(200);
@@ -122,11 +120,11 @@ void TestFirmwareSim::sequenceChangesTheOutputs()
     const Rgb later = m_board->levels();
     QCOMPARE(early.red, uint8_t(255));
     QVERIFY2(early.green > 30 && later.green > early.green + 100,
-             (colourText(early) + " then " + colourText(later)).constData());
+        (colourText(early) + " then " + colourText(later)).constData());
 
     m_board->send("999");
     m_board->runMs(500);
-    QCOMPARE(m_board->levels(), (Rgb{0, 0, 0}));
+    QCOMPARE(m_board->levels(), (Rgb {0, 0, 0}));
 }
 
 // A 2.5 V rest level with bursts of a 1 kHz square wave (+-1.5 V) every half second: each
@@ -136,7 +134,7 @@ void TestFirmwareSim::audioModeFollowsBeatsOnA0()
     m_board->runMs(1500); // the firmware learns the rest level
     m_board->send("888");
     m_board->runMs(1);
-    QCOMPARE(m_board->levels(), (Rgb{0, 0, 0}));
+    QCOMPARE(m_board->levels(), (Rgb {0, 0, 0}));
 
     const auto burst = [this](int ms) {
         for (int i = 0; i < ms; ++i) {
@@ -152,18 +150,20 @@ void TestFirmwareSim::audioModeFollowsBeatsOnA0()
         const Rgb lit = m_board->levels(); // measured over the 33 ms after the burst
         const Rgb colour = LightShow::kColours[beat];
         QVERIFY2((lit.red > 0) == (colour.red > 0) && (lit.green > 0) == (colour.green > 0)
-                     && (lit.blue > 0) == (colour.blue > 0)
-                     && qMax(lit.red, qMax(lit.green, lit.blue)) > 150,
-                 qPrintable(QString("beat %1: %2").arg(beat).arg(QString::fromLatin1(colourText(lit)))));
+                && (lit.blue > 0) == (colour.blue > 0)
+                && qMax(lit.red, qMax(lit.green, lit.blue)) > 150,
+            qPrintable(QString("beat %1: %2").arg(beat).arg(QString::fromLatin1(colourText(lit)))));
         m_board->runMs(400);
         const Rgb faded = m_board->levels();
         QVERIFY2(qMax(faded.red, qMax(faded.green, faded.blue)) < 60,
-                 qPrintable(QString("after beat %1: %2").arg(beat).arg(QString::fromLatin1(colourText(faded)))));
+            qPrintable(QString("after beat %1: %2")
+                           .arg(beat)
+                           .arg(QString::fromLatin1(colourText(faded)))));
     }
 
     m_board->send("700");
     burst(40);
-    QCOMPARE(m_board->levels(), (Rgb{0, 0, 0}));
+    QCOMPARE(m_board->levels(), (Rgb {0, 0, 0}));
 }
 
 QTEST_APPLESS_MAIN(TestFirmwareSim)

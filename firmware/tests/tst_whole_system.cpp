@@ -42,13 +42,19 @@ void TestWholeSystem::lightMatchesTheColourPanel()
         QList<Button *> clicks;
     } runs[] = {
         {"red preset", {window.presetRedButton}},
-        {"red down three times", {window.redDownButton, window.redDownButton, window.redDownButton}},
+        {"red down three times",
+            {window.redDownButton, window.redDownButton, window.redDownButton}},
         {"green and blue up", {window.greenUpButton, window.greenUpButton, window.blueUpButton}},
-        {"white, then a step of each down", {window.presetWhiteButton, window.redDownButton, window.greenDownButton, window.blueDownButton}},
+        {"white, then a step of each down",
+            {window.presetWhiteButton, window.redDownButton, window.greenDownButton,
+                window.blueDownButton}},
         {"red up at 255 and 250", {window.redUpButton, window.redUpButton, window.redUpButton}},
         {"aqua, green down to 0 and past it",
-         QList<Button *>{window.presetAquaButton} + QList<Button *>(53, window.greenDownButton)},
-        {"blue preset, steps up from 0", {window.presetBlueButton, window.redUpButton, window.greenUpButton, window.greenUpButton}},
+            QList<Button *> {window.presetAquaButton}
+                + QList<Button *>(53, window.greenDownButton)},
+        {"blue preset, steps up from 0",
+            {window.presetBlueButton, window.redUpButton, window.greenUpButton,
+                window.greenUpButton}},
         {"fuchsia", {window.presetFuchsiaButton}},
         {"yellow, blue up", {window.presetYellowButton, window.blueUpButton, window.blueUpButton}},
         {"green preset", {window.presetGreenButton}},
@@ -58,8 +64,8 @@ void TestWholeSystem::lightMatchesTheColourPanel()
         for (Button *button : run.clicks)
             button->click();
         QVERIFY2(lightShown() == window.mixPanel->color(),
-                 qPrintable(QString("%1: light %2, panel %3")
-                                .arg(run.name, lightShown().name(), window.mixPanel->color().name())));
+            qPrintable(QString("%1: light %2, panel %3")
+                           .arg(run.name, lightShown().name(), window.mixPanel->color().name())));
     }
 
     // "Resetear" puts the board back to its power-on state.

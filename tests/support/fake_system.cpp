@@ -58,12 +58,13 @@ void FakeSystem::addUart(const QString &name, const QString &node)
     mkpath(sysfs() + "/bus/platform/drivers/serial8250");
     link("../../../bus/platform/drivers/serial8250", device + "/driver");
     addTty(name, false, "4");
-    link("../../../devices/platform/serial8250/" + name, sysfs() + "/class/tty/" + name + "/device");
+    link(
+        "../../../devices/platform/serial8250/" + name, sysfs() + "/class/tty/" + name + "/device");
     makeNode(name, node);
 }
 
 QString FakeSystem::addUsbBoard(const QString &name, const QString &maker, const QString &product,
-                                const QString &stableName, const QString &node)
+    const QString &stableName, const QString &node)
 {
     const QString usbDevice = sysfs() + "/devices/usb1/1-" + name;
     const QString interface = usbDevice + "/1-" + name + ":1.0";
@@ -72,7 +73,7 @@ QString FakeSystem::addUsbBoard(const QString &name, const QString &maker, const
     write(usbDevice + "/product", product.toUtf8() + "\n");
     addTty(name, false);
     link("../../../devices/usb1/1-" + name + "/1-" + name + ":1.0",
-         sysfs() + "/class/tty/" + name + "/device");
+        sysfs() + "/class/tty/" + name + "/device");
     makeNode(name, node);
     relink(stableName, name);
     return dev() + "/serial/by-id/" + stableName;

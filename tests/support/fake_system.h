@@ -28,7 +28,7 @@ public:
     // A USB board: its maker and product in sysfs, <dev>/<name> leading to `node`, and
     // <dev>/serial/by-id/<stableName> linked to ../../<name> as udev makes it. Returns that path.
     QString addUsbBoard(const QString &name, const QString &maker, const QString &product,
-                        const QString &stableName, const QString &node);
+        const QString &stableName, const QString &node);
     // Points <dev>/serial/by-id/<stableName> at another kernel name (a board plugged in again).
     void relink(const QString &stableName, const QString &name);
 

@@ -57,11 +57,10 @@ void PtyController::stopReading()
     // Large writes first, then single bytes for the last gaps. The kernel moves queued bytes on
     // to the reader's side in the background, which makes room again: full means no room for a
     // while.
-    pollfd room{m_slave, POLLOUT, 0};
+    pollfd room {m_slave, POLLOUT, 0};
     do {
         for (const qsizetype size : {filler.size(), qsizetype(1)}) {
-            while (::write(m_slave, filler.constData(), size) > 0) {
-            }
+            while (::write(m_slave, filler.constData(), size) > 0) { }
         }
     } while (::poll(&room, 1, 200) > 0);
 }
@@ -74,8 +73,7 @@ void PtyController::sendToProgram(const QByteArray &bytes)
     // work, which is where a stop or start character takes effect.
     ::fcntl(m_slave, F_SETFL, ::fcntl(m_slave, F_GETFL) | O_NONBLOCK);
     char buffer[64];
-    while (::read(m_slave, buffer, sizeof buffer) > 0) {
-    }
+    while (::read(m_slave, buffer, sizeof buffer) > 0) { }
 }
 
 void PtyController::unplug()

@@ -5,8 +5,8 @@
 using namespace std::chrono_literals;
 
 WindowRig::WindowRig(std::unique_ptr<serial::Device> device)
-    : window(std::make_unique<MainWindow>(clock, device ? std::move(device)
-                                                  : std::make_unique<serial::PosixDevice>()))
+    : window(std::make_unique<MainWindow>(
+        clock, device ? std::move(device) : std::make_unique<serial::PosixDevice>()))
 {
     window->comPort->setPortName(board.path());
 }

@@ -74,12 +74,32 @@ static void drain(int *master)
 
 static unsigned long speed_value(speed_t speed)
 {
-    static const struct { speed_t code; unsigned long value; } table[] = {
-        { B0, 0 }, { B50, 50 }, { B75, 75 }, { B110, 110 }, { B134, 134 }, { B150, 150 },
-        { B200, 200 }, { B300, 300 }, { B600, 600 }, { B1200, 1200 }, { B1800, 1800 },
-        { B2400, 2400 }, { B4800, 4800 }, { B9600, 9600 }, { B19200, 19200 },
-        { B38400, 38400 }, { B57600, 57600 }, { B115200, 115200 }, { B230400, 230400 },
-        { B460800, 460800 }, { B921600, 921600 },
+    static const struct
+    {
+        speed_t code;
+        unsigned long value;
+    } table[] = {
+        {B0, 0},
+        {B50, 50},
+        {B75, 75},
+        {B110, 110},
+        {B134, 134},
+        {B150, 150},
+        {B200, 200},
+        {B300, 300},
+        {B600, 600},
+        {B1200, 1200},
+        {B1800, 1800},
+        {B2400, 2400},
+        {B4800, 4800},
+        {B9600, 9600},
+        {B19200, 19200},
+        {B38400, 38400},
+        {B57600, 57600},
+        {B115200, 115200},
+        {B230400, 230400},
+        {B460800, 460800},
+        {B921600, 921600},
     };
     for (size_t i = 0; i < sizeof table / sizeof table[0]; ++i) {
         if (table[i].code == speed)
@@ -93,10 +113,11 @@ static int describe_termios(int slave, char *out, size_t size)
     struct termios tio;
     if (tcgetattr(slave, &tio) != 0)
         return snprintf(out, size, "error errno=%d", errno);
-    static const char *const sizes[] = { "5", "6", "7", "8" };
+    static const char *const sizes[] = {"5", "6", "7", "8"};
     const char *bits = sizes[(tio.c_cflag & CSIZE) == CS5 ? 0
-                             : (tio.c_cflag & CSIZE) == CS6 ? 1
-                             : (tio.c_cflag & CSIZE) == CS7 ? 2 : 3];
+            : (tio.c_cflag & CSIZE) == CS6                ? 1
+            : (tio.c_cflag & CSIZE) == CS7                ? 2
+                                                          : 3];
     const char *parity = "none";
     if (tio.c_cflag & PARENB) {
         if (tio.c_cflag & CMSPAR)
@@ -105,9 +126,9 @@ static int describe_termios(int slave, char *out, size_t size)
             parity = (tio.c_cflag & PARODD) ? "odd" : "even";
     }
     return snprintf(out, size, "speed=%lu bits=%s parity=%s stop=%d crtscts=%d ixon=%d ixoff=%d",
-                    speed_value(cfgetospeed(&tio)), bits, parity,
-                    (tio.c_cflag & CSTOPB) ? 2 : 1, (tio.c_cflag & CRTSCTS) ? 1 : 0,
-                    (tio.c_iflag & IXON) ? 1 : 0, (tio.c_iflag & IXOFF) ? 1 : 0);
+        speed_value(cfgetospeed(&tio)), bits, parity, (tio.c_cflag & CSTOPB) ? 2 : 1,
+        (tio.c_cflag & CRTSCTS) ? 1 : 0, (tio.c_iflag & IXON) ? 1 : 0,
+        (tio.c_iflag & IXOFF) ? 1 : 0);
 }
 
 int main(int argc, char **argv)
@@ -143,7 +164,7 @@ int main(int argc, char **argv)
     snprintf(request_path, sizeof request_path, "%s/request", dir);
     while (!stopping) {
         if (master >= 0) {
-            struct pollfd watch = { master, POLLIN, 0 };
+            struct pollfd watch = {master, POLLIN, 0};
             if (poll(&watch, 1, 20) > 0)
                 drain(&master);
         } else {
@@ -153,7 +174,7 @@ int main(int argc, char **argv)
         FILE *request = fopen(request_path, "rb");
         if (!request)
             continue;
-        char command[64] = { 0 };
+        char command[64] = {0};
         const size_t length = fread(command, 1, sizeof command - 1, request);
         fclose(request);
         unlink(request_path);

@@ -39,8 +39,7 @@ void check(const std::string &name, bool ok, const std::string &detail = std::st
     std::fflush(stdout);
 }
 
-template <typename T>
-void checkEqual(const std::string &name, const T &actual, const T &expected)
+template<typename T> void checkEqual(const std::string &name, const T &actual, const T &expected)
 {
     std::ostringstream detail;
     detail << "got '" << actual << "', expected '" << expected << "'";
@@ -57,13 +56,20 @@ std::string messageOf(Operation operation, int code)
 const char *operationName(Operation operation)
 {
     switch (operation) {
-    case Operation::Open: return "Open";
-    case Operation::SetupQueues: return "SetupQueues";
-    case Operation::SetLineSettings: return "SetLineSettings";
-    case Operation::SetTimeouts: return "SetTimeouts";
-    case Operation::Write: return "Write";
-    case Operation::Purge: return "Purge";
-    case Operation::ListPorts: return "ListPorts";
+    case Operation::Open:
+        return "Open";
+    case Operation::SetupQueues:
+        return "SetupQueues";
+    case Operation::SetLineSettings:
+        return "SetLineSettings";
+    case Operation::SetTimeouts:
+        return "SetTimeouts";
+    case Operation::Write:
+        return "Write";
+    case Operation::Purge:
+        return "Purge";
+    case Operation::ListPorts:
+        return "ListPorts";
     }
     return "?";
 }
@@ -81,8 +87,8 @@ bool catchError(const std::string &name, const std::function<void()> &action, Se
     return false;
 }
 
-void expectError(const std::string &name, const std::function<void()> &action,
-                 Operation operation, int code)
+void expectError(
+    const std::string &name, const std::function<void()> &action, Operation operation, int code)
 {
     SerialError error(Operation::Open, 0);
     if (!catchError(name, action, &error))
@@ -98,7 +104,9 @@ void expectError(const std::string &name, const std::function<void()> &action,
 class LineEnd
 {
 public:
-    explicit LineEnd(std::string folder) : m_folder(std::move(folder)) { }
+    explicit LineEnd(std::string folder)
+        : m_folder(std::move(folder))
+    { }
 
     // Sends a command and waits for the answer; false when none comes within ten seconds.
     bool ask(const std::string &command, std::string *answer)
@@ -117,7 +125,8 @@ public:
         for (int waited = 0; waited < 10000; waited += 10) {
             std::ifstream in(reply, std::ios::binary);
             if (in) {
-                answer->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                answer->assign(
+                    std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
                 in.close();
                 DeleteFileA(reply.c_str());
                 return true;
@@ -147,25 +156,26 @@ void testPortList(const std::string &port)
         for (const std::string &name : ports)
             names += (names.empty() ? "" : ", ") + name;
         check("port list holds the mapped port",
-              std::find(ports.begin(), ports.end(), port) != ports.end(),
-              "'" + port + "' not in [" + names + "]");
+            std::find(ports.begin(), ports.end(), port) != ports.end(),
+            "'" + port + "' not in [" + names + "]");
     } catch (const SerialError &error) {
-        check("port list holds the mapped port", false,
-              messageOf(error.operation(), error.osCode()));
+        check(
+            "port list holds the mapped port", false, messageOf(error.operation(), error.osCode()));
     }
 }
 
 void testOpenFailures()
 {
     // ERROR_FILE_NOT_FOUND both for a COM port that is not there and for a name that is none.
-    for (const char *name : { "COM199", "NOSUCHPORT" }) {
+    for (const char *name : {"COM199", "NOSUCHPORT"}) {
         serial::Win32Device device;
-        expectError(std::string("open of missing port ") + name, [&] { device.open(name); },
-                    Operation::Open, ERROR_FILE_NOT_FOUND);
+        expectError(
+            std::string("open of missing port ") + name, [&] { device.open(name); },
+            Operation::Open, ERROR_FILE_NOT_FOUND);
         check(std::string("missing port ") + name + " is left closed", !device.isOpen());
     }
     checkEqual("open error message", messageOf(Operation::Open, ERROR_FILE_NOT_FOUND),
-               std::string("Unable to open com port (win error code: 2)"));
+        std::string("Unable to open com port (win error code: 2)"));
 }
 
 void testClosedDevice()
@@ -177,21 +187,20 @@ void testClosedDevice()
         std::function<void()> action;
         Operation operation;
     } cases[] = {
-        { "setupQueues", [&] { device.setupQueues(1024, 1024); }, Operation::SetupQueues },
-        { "applyLineSettings", [&] { device.applyLineSettings(LineSettings()); },
-          Operation::SetLineSettings },
-        { "applyTimeouts", [&] { device.applyTimeouts(WriteTimeouts()); },
-          Operation::SetTimeouts },
-        { "write", [&] { device.write("700", 3); }, Operation::Write },
-        { "purge", [&] { device.purge(); }, Operation::Purge },
+        {"setupQueues", [&] { device.setupQueues(1024, 1024); }, Operation::SetupQueues},
+        {"applyLineSettings", [&] { device.applyLineSettings(LineSettings()); },
+            Operation::SetLineSettings},
+        {"applyTimeouts", [&] { device.applyTimeouts(WriteTimeouts()); }, Operation::SetTimeouts},
+        {"write", [&] { device.write("700", 3); }, Operation::Write},
+        {"purge", [&] { device.purge(); }, Operation::Purge},
     };
     for (const auto &entry : cases) {
         expectError(std::string(entry.name) + " on a closed device", entry.action, entry.operation,
-                    ERROR_INVALID_HANDLE);
+            ERROR_INVALID_HANDLE);
     }
     checkEqual("write error message on a closed device",
-               messageOf(Operation::Write, ERROR_INVALID_HANDLE),
-               std::string("WriteFile function failed (win error code: 6)"));
+        messageOf(Operation::Write, ERROR_INVALID_HANDLE),
+        std::string("WriteFile function failed (win error code: 6)"));
     device.close();
     check("close of a closed device is harmless", !device.isOpen());
 }
@@ -280,21 +289,21 @@ void testDcbFromSettings()
         int inputQueue;
         Expected expected;
     } cases[] = {
-        { "defaults", LineSettings(), kInputQueueSize,
-          { 9600, 8, NOPARITY, ONESTOPBIT, false, false, DTR_CONTROL_DISABLE,
-            RTS_CONTROL_DISABLE, false, false, 17, 19, 256 } },
-        { "custom rate, odd, 1.5 stop bits, lines on, Xon/Xoff out only", odd, 4096,
-          { 250000, 5, ODDPARITY, ONE5STOPBITS, false, false, DTR_CONTROL_ENABLE,
-            RTS_CONTROL_ENABLE, true, false, 17, 19, 1024 } },
-        { "even, 2 stop bits, CTS flow, handshakes", even, kInputQueueSize,
-          { 115200, 7, EVENPARITY, TWOSTOPBITS, true, false, DTR_CONTROL_HANDSHAKE,
-            RTS_CONTROL_HANDSHAKE, false, false, 17, 19, 256 } },
-        { "mark, DSR flow, RTS toggle, Xon/Xoff with own characters", mark, kInputQueueSize,
-          { 300, 6, MARKPARITY, ONESTOPBIT, false, true, DTR_CONTROL_DISABLE,
-            RTS_CONTROL_TOGGLE, true, true, 'A', 'B', 256 } },
-        { "space", line(Baud56000, Data8, SpaceParity, OneStop), kInputQueueSize,
-          { 56000, 8, SPACEPARITY, ONESTOPBIT, false, false, DTR_CONTROL_DISABLE,
-            RTS_CONTROL_DISABLE, false, false, 17, 19, 256 } },
+        {"defaults", LineSettings(), kInputQueueSize,
+            {9600, 8, NOPARITY, ONESTOPBIT, false, false, DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE,
+                false, false, 17, 19, 256}},
+        {"custom rate, odd, 1.5 stop bits, lines on, Xon/Xoff out only", odd, 4096,
+            {250000, 5, ODDPARITY, ONE5STOPBITS, false, false, DTR_CONTROL_ENABLE,
+                RTS_CONTROL_ENABLE, true, false, 17, 19, 1024}},
+        {"even, 2 stop bits, CTS flow, handshakes", even, kInputQueueSize,
+            {115200, 7, EVENPARITY, TWOSTOPBITS, true, false, DTR_CONTROL_HANDSHAKE,
+                RTS_CONTROL_HANDSHAKE, false, false, 17, 19, 256}},
+        {"mark, DSR flow, RTS toggle, Xon/Xoff with own characters", mark, kInputQueueSize,
+            {300, 6, MARKPARITY, ONESTOPBIT, false, true, DTR_CONTROL_DISABLE, RTS_CONTROL_TOGGLE,
+                true, true, 'A', 'B', 256}},
+        {"space", line(Baud56000, Data8, SpaceParity, OneStop), kInputQueueSize,
+            {56000, 8, SPACEPARITY, ONESTOPBIT, false, false, DTR_CONTROL_DISABLE,
+                RTS_CONTROL_DISABLE, false, false, 17, 19, 256}},
     };
 
     // The driver's DCB with every switch the program turns off turned on.
@@ -310,10 +319,10 @@ void testDcbFromSettings()
 
     for (const auto &entry : cases) {
         const DCB dcb = serial::lineSettingsDcb(current, entry.settings, entry.inputQueue);
-        const Expected actual { dcb.BaudRate, dcb.ByteSize, dcb.Parity, dcb.StopBits,
-                                dcb.fOutxCtsFlow != 0, dcb.fOutxDsrFlow != 0, dcb.fDtrControl,
-                                dcb.fRtsControl, dcb.fOutX != 0, dcb.fInX != 0, dcb.XonChar,
-                                dcb.XoffChar, dcb.XonLim == dcb.XoffLim ? dcb.XonLim : -1 };
+        const Expected actual {dcb.BaudRate, dcb.ByteSize, dcb.Parity, dcb.StopBits,
+            dcb.fOutxCtsFlow != 0, dcb.fOutxDsrFlow != 0, dcb.fDtrControl, dcb.fRtsControl,
+            dcb.fOutX != 0, dcb.fInX != 0, dcb.XonChar, dcb.XoffChar,
+            dcb.XonLim == dcb.XoffLim ? dcb.XonLim : -1};
         checkEqual(std::string("DCB: ") + entry.name, describe(actual), describe(entry.expected));
         std::ostringstream fixed;
         fixed << "fBinary=" << dcb.fBinary << " fParity=" << dcb.fParity
@@ -321,8 +330,8 @@ void testDcbFromSettings()
               << " fNull=" << dcb.fNull << " fAbortOnError=" << dcb.fAbortOnError
               << " EofChar=" << int(dcb.EofChar);
         checkEqual(std::string("DCB switches: ") + entry.name, fixed.str(),
-                   std::string("fBinary=1 fParity=0 fDsrSensitivity=0 fErrorChar=0 fNull=0 "
-                               "fAbortOnError=0 EofChar=26"));
+            std::string("fBinary=1 fParity=0 fDsrSensitivity=0 fErrorChar=0 fNull=0 "
+                        "fAbortOnError=0 EofChar=26"));
     }
 }
 
@@ -336,18 +345,18 @@ void testLineSettings(serial::Win32Device &device, LineEnd &lineEnd)
         LineSettings settings;
         const char *termios;
     } cases[] = {
-        { "9600 8N1 without flow control", plain,
-          "speed=9600 bits=8 parity=none stop=1 crtscts=0 ixon=0 ixoff=0" },
-        { "hardware flow control", withFlow(plain, true, false),
-          "speed=9600 bits=8 parity=none stop=1 crtscts=1 ixon=0 ixoff=0" },
-        { "software flow control", withFlow(plain, false, true),
-          "speed=9600 bits=8 parity=none stop=1 crtscts=0 ixon=1 ixoff=1" },
-        { "115200", line(Baud115200, Data8, NoParity, OneStop),
-          "speed=115200 bits=8 parity=none stop=1 crtscts=0 ixon=0 ixoff=0" },
-        { "two stop bits at 4800", line(Baud4800, Data8, NoParity, TwoStop),
-          "speed=4800 bits=8 parity=none stop=2 crtscts=0 ixon=0 ixoff=0" },
-        { "back to 9600 8N1", plain,
-          "speed=9600 bits=8 parity=none stop=1 crtscts=0 ixon=0 ixoff=0" },
+        {"9600 8N1 without flow control", plain,
+            "speed=9600 bits=8 parity=none stop=1 crtscts=0 ixon=0 ixoff=0"},
+        {"hardware flow control", withFlow(plain, true, false),
+            "speed=9600 bits=8 parity=none stop=1 crtscts=1 ixon=0 ixoff=0"},
+        {"software flow control", withFlow(plain, false, true),
+            "speed=9600 bits=8 parity=none stop=1 crtscts=0 ixon=1 ixoff=1"},
+        {"115200", line(Baud115200, Data8, NoParity, OneStop),
+            "speed=115200 bits=8 parity=none stop=1 crtscts=0 ixon=0 ixoff=0"},
+        {"two stop bits at 4800", line(Baud4800, Data8, NoParity, TwoStop),
+            "speed=4800 bits=8 parity=none stop=2 crtscts=0 ixon=0 ixoff=0"},
+        {"back to 9600 8N1", plain,
+            "speed=9600 bits=8 parity=none stop=1 crtscts=0 ixon=0 ixoff=0"},
     };
     for (const auto &entry : cases) {
         const std::string name = std::string("line settings: ") + entry.name;
@@ -369,7 +378,7 @@ void testLineSettings(serial::Win32Device &device, LineEnd &lineEnd)
         actual << "xonChar=" << int(dcb.XonChar) << " xoffChar=" << int(dcb.XoffChar)
                << " fOutX=" << dcb.fOutX << " fInX=" << dcb.fInX << " fBinary=" << dcb.fBinary;
         checkEqual("DCB read back", actual.str(),
-                   std::string("xonChar=17 xoffChar=19 fOutX=1 fInX=1 fBinary=1"));
+            std::string("xonChar=17 xoffChar=19 fOutX=1 fInX=1 fBinary=1"));
     } else {
         check("DCB read back", false, "GetCommState failed: " + std::to_string(GetLastError()));
     }
@@ -384,11 +393,11 @@ void testLineSettings(serial::Win32Device &device, LineEnd &lineEnd)
                << " write multiplier=" << timeouts.WriteTotalTimeoutMultiplier
                << " write constant=" << timeouts.WriteTotalTimeoutConstant;
         checkEqual("time-outs read back", actual.str(),
-                   std::string("read interval=4294967295 read multiplier=0 read constant=0 "
-                               "write multiplier=100 write constant=1000"));
+            std::string("read interval=4294967295 read multiplier=0 read constant=0 "
+                        "write multiplier=100 write constant=1000"));
     } else {
         check("time-outs read back", false,
-              "GetCommTimeouts failed: " + std::to_string(GetLastError()));
+            "GetCommTimeouts failed: " + std::to_string(GetLastError()));
     }
 }
 
@@ -396,30 +405,29 @@ void testWrites(serial::Win32Device &device, LineEnd &lineEnd)
 {
     try {
         checkEqual("write of a command returns its size", device.write("700", 3), std::size_t(3));
-        checkEqual("the command arrives on the line", lineEnd.askOrEmpty("take"),
-                   std::string("700"));
+        checkEqual(
+            "the command arrives on the line", lineEnd.askOrEmpty("take"), std::string("700"));
 
-        for (const char *command : { "701", "702", "703" })
+        for (const char *command : {"701", "702", "703"})
             device.write(command, 3);
         checkEqual("commands in a row arrive in order", lineEnd.askOrEmpty("take"),
-                   std::string("701702703"));
+            std::string("701702703"));
 
         // More than a driver queue's worth in one write.
         std::string many;
         for (int i = 0; i < 1000; ++i)
             many += std::to_string(100 + i % 900);
-        checkEqual("a long write returns its size", device.write(many.data(), many.size()),
-                   many.size());
+        checkEqual(
+            "a long write returns its size", device.write(many.data(), many.size()), many.size());
         const std::string arrived = lineEnd.askOrEmpty("take");
         check("a long write arrives whole", arrived == many,
-              std::to_string(arrived.size()) + " of " + std::to_string(many.size())
-                  + " bytes arrived" + (arrived == many.substr(0, arrived.size())
-                                            ? "" : ", not in order"));
+            std::to_string(arrived.size()) + " of " + std::to_string(many.size()) + " bytes arrived"
+                + (arrived == many.substr(0, arrived.size()) ? "" : ", not in order"));
 
         device.purge();
         checkEqual("write after a purge", device.write("704", 3), std::size_t(3));
-        checkEqual("the command after a purge arrives", lineEnd.askOrEmpty("take"),
-                   std::string("704"));
+        checkEqual(
+            "the command after a purge arrives", lineEnd.askOrEmpty("take"), std::string("704"));
     } catch (const SerialError &error) {
         check("writes", false, messageOf(error.operation(), error.osCode()));
     }
@@ -451,7 +459,7 @@ void testCloseKeepsWrittenCodes(const std::string &port, LineEnd &lineEnd)
         }
     }
     check("a close keeps the codes written before it", lost == 0,
-          std::to_string(lost) + " of 20 lost, last " + last);
+        std::to_string(lost) + " of 20 lost, last " + last);
 }
 
 void testHangUp(const std::string &port, LineEnd &lineEnd)
@@ -466,14 +474,15 @@ void testHangUp(const std::string &port, LineEnd &lineEnd)
         return;
     }
     SerialError error(Operation::Open, 0);
-    if (!catchError("write on a hung-up line fails", [&] { device.write("700", 3); }, &error))
+    if (!catchError(
+            "write on a hung-up line fails", [&] { device.write("700", 3); }, &error))
         return;
     const std::string message = messageOf(error.operation(), error.osCode());
     const std::string prefix = "WriteFile function failed (win error code: ";
     check("write on a hung-up line fails",
-          error.operation() == Operation::Write && error.osCode() != 0
-              && message.compare(0, prefix.size(), prefix) == 0,
-          "got " + std::string(operationName(error.operation())) + " '" + message + "'");
+        error.operation() == Operation::Write && error.osCode() != 0
+            && message.compare(0, prefix.size(), prefix) == 0,
+        "got " + std::string(operationName(error.operation())) + " '" + message + "'");
     std::printf("     (the hung-up write gave: %s)\n", message.c_str());
     check("a hung-up line is gone", device.isGone(), "after " + message);
     device.close();
@@ -498,7 +507,7 @@ int main(int argc, char **argv)
     {
         auto device = serial::makeDevice();
         check("makeDevice gives the Win32 backend",
-              dynamic_cast<serial::Win32Device *>(device.get()) != nullptr);
+            dynamic_cast<serial::Win32Device *>(device.get()) != nullptr);
     }
     {
         serial::Win32Device device;

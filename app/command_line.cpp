@@ -9,6 +9,8 @@ CommandLine::CommandLine()
         QStringLiteral("Starts on the serial port NAME (/dev/ttyACM0, /dev/ttyUSB0, COM3) "
                        "instead of COM1."),
         QStringLiteral("NAME"))
+    , m_manual(QStringLiteral("manual"),
+          QStringLiteral("Opens the user manual (in Spanish) in the web browser and exits."))
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(LATASRGB_VERSION));
     m_parser.setApplicationDescription(
@@ -16,6 +18,7 @@ CommandLine::CommandLine()
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     m_parser.addOption(m_port);
+    m_parser.addOption(m_manual);
 }
 
 bool CommandLine::asksForTextOnly(const QStringList &arguments)
@@ -30,6 +33,11 @@ bool CommandLine::asksForTextOnly(const QStringList &arguments)
 void CommandLine::process(const QStringList &arguments)
 {
     m_parser.process(arguments);
+}
+
+bool CommandLine::asksForManual() const
+{
+    return m_parser.isSet(m_manual);
 }
 
 void CommandLine::applyTo(MainWindow &window) const

@@ -1,8 +1,10 @@
-// Process entry: the command line, the application object, the main window, the message loop.
+// Process entry: the command line, the application object, the main window, the message loop
+// (or, asked for, the user manual in the browser).
 #include "application.h"
 #include "command_line.h"
 #include "main_window.h"
 #include "program_icon.h"
+#include "user_manual.h"
 
 #include <QApplication>
 
@@ -28,6 +30,8 @@ int main(int argc, char *argv[])
     }
     QApplication application(argc, argv);
     commandLine.process(QCoreApplication::arguments());
+    if (commandLine.asksForManual())
+        return UserManual::open(QCoreApplication::applicationDirPath()) ? 0 : 1;
     QApplication::setWindowIcon(ProgramIcon::icon());
     QGuiApplication::setDesktopFileName(QStringLiteral("latasrgb"));
     return Application::run([&commandLine] {

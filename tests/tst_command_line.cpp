@@ -1,11 +1,14 @@
-// The program's command line: the port it starts on, what asks only for a text, and that a port
-// given there changes nothing about the start but the name "Activar" opens.
+// The program's command line: the port it starts on, what asks only for a text, that a port
+// given there changes nothing about the start but the name "Activar" opens, and where "--manual"
+// finds the user manual and hands it to the browser.
 #include "command_line.h"
 #include "main_window.h"
 #include "modal_boxes.h"
 #include "serial_device_posix.h"
+#include "user_manual.h"
 #include "virtual_scheduler.h"
 
+#include <QDesktopServices>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -21,6 +24,31 @@ std::unique_ptr<MainWindow> startWith(const QStringList &options, VirtualSchedul
     return window;
 }
 
+// Stands in for the browser: records the files it is asked to open.
+class Browser : public QObject
+{
+    Q_OBJECT
+
+public:
+    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// Makes the files, relative to root.
+void makeFiles(const QDir &root, const QStringList &files)
+{
+    for (const QString &file : files) {
+        QVERIFY(root.mkpath(QFileInfo(file).path()));
+        QFile made(root.filePath(file));
+        QVERIFY(made.open(QIODevice::WriteOnly));
+    }
+}
+
 } // namespace
 
 class TestCommandLine : public QObject
@@ -33,6 +61,11 @@ private slots:
     void missingPortFailsOnlyOnActivar();
     void textOnlyRequests_data();
     void textOnlyRequests();
+    void manualRequest_data();
+    void manualRequest();
+    void manualBesideTheProgram_data();
+    void manualBesideTheProgram();
+    void manualOpensInTheBrowser();
 };
 
 void TestCommandLine::portToStartOn_data()
@@ -99,6 +132,71 @@ void TestCommandLine::textOnlyRequests()
     QFETCH(bool, textOnly);
     CommandLine commandLine;
     QCOMPARE(commandLine.asksForTextOnly(QStringList {"latasrgb"} + options), textOnly);
+}
+
+void TestCommandLine::manualRequest_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("manual");
+    QTest::newRow("nothing") << QStringList {} << false;
+    QTest::newRow("--manual") << QStringList {"--manual"} << true;
+    QTest::newRow("with a port") << QStringList {"--port", "/dev/ttyACM0", "--manual"} << true;
+    QTest::newRow("--manual as the port") << QStringList {"--port", "--manual"} << false;
+}
+
+void TestCommandLine::manualRequest()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, manual);
+    CommandLine commandLine;
+    commandLine.process(QStringList {"latasrgb"} + options);
+    QCOMPARE(commandLine.asksForManual(), manual);
+}
+
+// The layouts the program is found in: the Debian package, the Windows folder, the build tree.
+void TestCommandLine::manualBesideTheProgram_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("programDir");
+    QTest::addColumn<QString>("manual");
+    QTest::newRow("installed") << QStringList {"usr/share/doc/latasrgb/manual/index.html"}
+                               << "usr/bin"
+                               << "usr/share/doc/latasrgb/manual/index.html";
+    QTest::newRow("Windows folder")
+        << QStringList {"LatasRGB-1.0-windows-x64/manual.html"} << "LatasRGB-1.0-windows-x64"
+        << "LatasRGB-1.0-windows-x64/manual.html";
+    QTest::newRow("build tree") << QStringList {"build/docs/manual/index.html"} << "build/app"
+                                << "build/docs/manual/index.html";
+    QTest::newRow("none") << QStringList {"usr/share/doc/latasrgb/copyright"} << "usr/bin"
+                          << QString();
+}
+
+void TestCommandLine::manualBesideTheProgram()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, programDir);
+    QFETCH(QString, manual);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    makeFiles(QDir(root.path()), files + QStringList {programDir + "/latasrgb"});
+    const QString expected = manual.isEmpty() ? QString() : root.filePath(manual);
+    QCOMPARE(UserManual::find(root.filePath(programDir)), expected);
+}
+
+void TestCommandLine::manualOpensInTheBrowser()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    makeFiles(QDir(root.path()), {"usr/share/doc/latasrgb/manual/index.html", "opt/bin/latasrgb"});
+    Browser browser;
+    QVERIFY(UserManual::open(root.filePath("usr/bin")));
+    QCOMPARE(browser.opened,
+        QList<QUrl> {
+            QUrl::fromLocalFile(root.filePath("usr/share/doc/latasrgb/manual/index.html"))});
+
+    // Nothing to open: false, and no browser.
+    QVERIFY(!UserManual::open(root.filePath("opt/bin")));
+    QCOMPARE(browser.opened.size(), 1);
 }
 
 QTEST_MAIN(TestCommandLine)

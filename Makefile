@@ -26,7 +26,9 @@ demo: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The package always holds the user manual: pandoc is required for it.
 package: build
+	cmake -S . -B $(BUILD) -DLATAS_MANUAL=ON
 	cmake --build $(BUILD) --target package
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer (the Windows tests,

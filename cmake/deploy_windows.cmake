@@ -1,11 +1,12 @@
 # Fills a folder with a Windows program and what it needs to run (cmake -P, from
 # windows_package.cmake): the executable, the given plugins in their Qt folders
 # (platforms/, styles/), and every DLL that these import, found in DLL_DIRS, one level of imports
-# after another. DLLs not found there are the system's and stay out.
+# after another. DLLs not found there are the system's and stay out. The user manual, when given,
+# goes beside the program as manual.html.
 # The copies are stripped of symbols and debugging information (Debian's MinGW runtime DLLs
 # carry both); what Windows loads by, the import and export tables, stays.
 #   -DEXECUTABLE=<exe> -DPLUGINS=<dll>|... -DDLL_DIRS=<dir>|... -DOBJDUMP=<objdump>
-#   -DSTRIP=<strip> -DPACKAGE_DIR=<folder>
+#   -DSTRIP=<strip> -DPACKAGE_DIR=<folder> [-DMANUAL=<html>]
 cmake_minimum_required(VERSION 3.22)
 foreach(variable EXECUTABLE PLUGINS DLL_DIRS OBJDUMP STRIP PACKAGE_DIR)
     if(NOT DEFINED ${variable})
@@ -69,6 +70,10 @@ foreach(plugin IN LISTS PLUGINS)
     get_filename_component(plugin_type "${plugin_dir}" NAME)
     deploy("${plugin}" "${PACKAGE_DIR}/${plugin_type}")
 endforeach()
+
+if(MANUAL)
+    file(COPY_FILE "${MANUAL}" "${PACKAGE_DIR}/manual.html")
+endif()
 
 list(LENGTH resolved count)
 message(STATUS "${PACKAGE_DIR}: the program, ${count} DLLs, plugins: ${PLUGINS}")

@@ -1,5 +1,6 @@
 # The folder a Windows user unpacks, LatasRGB-<version>-windows-x64/, and its .zip: the program,
-# the Qt DLLs and plugins it loads and the MinGW runtime DLLs, nothing more.
+# the Qt DLLs and plugins it loads, the MinGW runtime DLLs and the user manual (manual.html),
+# nothing more.
 #   cmake --build <build> --target windows_package
 # Included by the top-level CMakeLists.txt when building for Windows.
 
@@ -44,12 +45,13 @@ add_custom_command(
             "-DPLUGINS=${latas_plugin_args}"
             "-DDLL_DIRS=${latas_dll_dirs}"
             "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DSTRIP=${CMAKE_STRIP}"
-            "-DPACKAGE_DIR=${LATAS_PACKAGE_DIR}"
+            "-DPACKAGE_DIR=${LATAS_PACKAGE_DIR}" "-DMANUAL=${LATAS_MANUAL_HTML}"
             -P "${CMAKE_CURRENT_LIST_DIR}/deploy_windows.cmake"
     COMMAND ${CMAKE_COMMAND} -E rm -f "${LATAS_PACKAGE_ZIP}"
     COMMAND ${CMAKE_COMMAND} -E tar cf "${LATAS_PACKAGE_ZIP}" --format=zip "${LATAS_PACKAGE_NAME}"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-    DEPENDS latasrgb ${latas_plugins} "${CMAKE_CURRENT_LIST_DIR}/deploy_windows.cmake"
+    DEPENDS latasrgb ${latas_plugins} ${LATAS_MANUAL_HTML}
+            "${CMAKE_CURRENT_LIST_DIR}/deploy_windows.cmake"
     COMMENT "Deploying ${LATAS_PACKAGE_NAME}/ and packing it as ${LATAS_PACKAGE_NAME}.zip"
     VERBATIM)
 add_custom_target(windows_package ALL DEPENDS "${LATAS_PACKAGE_ZIP}")

@@ -2,7 +2,8 @@
 # The Windows program as a user gets it: builds the deploy folder (scripts/build_windows.sh) and
 # runs LatasRGB.exe under Wine on Xvfb with COM1 mapped to a pseudo-terminal, clicking as a user
 # does: the window appears, "Activar" writes 700, the red preset 750, a send after the line went
-# away shows the WriteFile error box, Archivo > Salir ends the program with exit code 0.
+# away shows the WriteFile error box, Archivo > Salir ends the program with exit code 0. The
+# folder and its zip hold the user manual.
 #   run_window_under_wine.sh <build dir>
 # Exits with 77 (skipped) when the Qt for MinGW, Wine, Xvfb or xdotool is missing.
 set -u
@@ -32,6 +33,17 @@ elif [ $status -ne 0 ]; then
     exit 1
 fi
 program=$(ls -d "$build"/windows/LatasRGB-*-windows-x64)/LatasRGB.exe
+
+# The folder, and so its zip, holds the user manual beside the program.
+folder=$(dirname "$program")
+if ! grep -q '<title>Manual de LatasRGB</title>' "$folder/manual.html" 2>/dev/null; then
+    echo "FAILED: no user manual (manual.html) beside LatasRGB.exe"
+    exit 1
+fi
+if ! cmake -E tar tf "$folder.zip" | grep -qx "$(basename "$folder")/manual.html"; then
+    echo "FAILED: the zip holds no manual.html"
+    exit 1
+fi
 
 . "$here/wine_session.sh"
 build_pty_helper

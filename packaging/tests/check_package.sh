@@ -161,7 +161,7 @@ user_manual)
         tries=$((tries + 1))
     done
     [ -f "$opened" ] || fail "latasrgb --manual started no xdg-open"
-    [ "$(cat "$opened")" = "file://$root/usr/share/doc/latasrgb/manual/index.html" ] ||
+    [ "$(cat "$opened")" = "file://$(cd "$root" && pwd)/usr/share/doc/latasrgb/manual/index.html" ] ||
         fail "latasrgb --manual opened '$(cat "$opened")'"
     grep -q '<title>Manual de LatasRGB</title>' "$root/usr/share/doc/latasrgb/manual/index.html" ||
         fail "the installed manual is not the manual"

@@ -118,8 +118,8 @@ manual_pages)
         done
         # The options the program lists (Qt's --help-all left aside) are the ones documented.
         mkdir -p -m 0700 "$out/runtime"
-        XDG_RUNTIME_DIR=$out/runtime QT_QPA_PLATFORM=offscreen "$root/usr/bin/$name" --help | options |
-            grep -vx -- --help-all >"$out/$name.help.options" || true
+        XDG_RUNTIME_DIR=$out/runtime QT_QPA_PLATFORM=offscreen "$root/usr/bin/$name" --help |
+            options | grep -vx -- --help-all >"$out/$name.help.options" || true
         diff -u "$out/$name.help.options" "$out/$name.en.options" ||
             fail "$name: the manual pages' options differ from its --help"
         LC_ALL=C.UTF-8 MANPATH=$man man -L es -P cat "$name" 2>/dev/null | grep -q DESCRIPCIÓN ||
@@ -161,10 +161,9 @@ user_manual)
         tries=$((tries + 1))
     done
     [ -f "$opened" ] || fail "latasrgb --manual started no xdg-open"
-    [ "$(cat "$opened")" = "file://$(cd "$root" && pwd)/usr/share/doc/latasrgb/manual/index.html" ] ||
-        fail "latasrgb --manual opened '$(cat "$opened")'"
-    grep -q '<title>Manual de LatasRGB</title>' "$root/usr/share/doc/latasrgb/manual/index.html" ||
-        fail "the installed manual is not the manual"
+    manual=$(cd "$root" && pwd)/usr/share/doc/latasrgb/manual/index.html
+    [ "$(cat "$opened")" = "file://$manual" ] || fail "latasrgb --manual opened '$(cat "$opened")'"
+    grep -q '<title>Manual de LatasRGB</title>' "$manual" || fail "$manual is not the user manual"
     ;;
 lintian)
     lintian --fail-on error --display-level '>=warning' --no-tag-display-limit "$(package)" ||

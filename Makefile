@@ -39,7 +39,7 @@ test-sanitize: setup
 	cd $(BUILD)-sanitize && QT_QPA_PLATFORM=offscreen \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 		UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS) -E "win32_serial|windows_program|package_"
+		ctest --output-on-failure -j $(JOBS) -E "win32_serial|windows_|package_"
 
 bench: build
 	./$(BUILD)/bench/bench_send_cost 20000

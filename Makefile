@@ -56,7 +56,8 @@ flash: firmware
 	avrdude -p atmega328p -c arduino -P $(PORT) -b 115200 -U flash:w:$(BUILD)/firmware/latas_firmware.hex:i
 
 # The program for Windows, cross-built with MinGW-w64: $(BUILD)-windows/LatasRGB-<version>-windows-x64.zip
-# (docs/windows.md). QT_MINGW_PREFIX=<folder> picks another Qt for MinGW.
+# and, with wixl, its installer LatasRGB-<version>-windows-x64.msi (docs/windows.md).
+# QT_MINGW_PREFIX=<folder> picks another Qt for MinGW.
 windows: setup
 	JOBS=$(JOBS) sh scripts/build_windows.sh $(BUILD)-windows
 

@@ -55,3 +55,29 @@ add_custom_command(
     COMMENT "Deploying ${LATAS_PACKAGE_NAME}/ and packing it as ${LATAS_PACKAGE_NAME}.zip"
     VERBATIM)
 add_custom_target(windows_package ALL DEPENDS "${LATAS_PACKAGE_ZIP}")
+
+# The installer, LatasRGB-<version>-windows-x64.msi, built with wixl from the deployed folder:
+# every file in it is installed, so new deployed files need no change to the .wxs.
+find_program(WIXL wixl)
+find_program(WIXL_HEAT wixl-heat)
+if(WIXL AND WIXL_HEAT)
+    set(LATAS_PACKAGE_MSI "${CMAKE_BINARY_DIR}/${LATAS_PACKAGE_NAME}.msi")
+    set(latas_wxs "${PROJECT_SOURCE_DIR}/packaging/windows/LatasRGB.wxs")
+    get_target_property(latas_icon windows_icon ICON_FILE)
+    add_custom_command(
+        OUTPUT "${LATAS_PACKAGE_MSI}"
+        COMMAND ${CMAKE_COMMAND}
+                "-DWIXL=${WIXL}" "-DWIXL_HEAT=${WIXL_HEAT}" "-DWXS=${latas_wxs}"
+                "-DDEPLOY_DIR=${LATAS_PACKAGE_DIR}" "-DICON=${latas_icon}"
+                "-DVERSION=${PROJECT_VERSION}" "-DMANUFACTURER=${LATAS_PUBLISHER}"
+                "-DDESCRIPTION=${LATAS_DESCRIPTION}" "-DWORK_DIR=${CMAKE_BINARY_DIR}/msi"
+                "-DMSI=${LATAS_PACKAGE_MSI}"
+                -P "${CMAKE_CURRENT_LIST_DIR}/windows_installer.cmake"
+        DEPENDS "${LATAS_PACKAGE_ZIP}" "${latas_wxs}" "${latas_icon}" windows_icon
+                "${CMAKE_CURRENT_LIST_DIR}/windows_installer.cmake"
+        COMMENT "Building the installer ${LATAS_PACKAGE_NAME}.msi"
+        VERBATIM)
+    add_custom_target(windows_installer ALL DEPENDS "${LATAS_PACKAGE_MSI}")
+else()
+    message(STATUS "wixl or wixl-heat not found: no installer (scripts/setup.sh installs wixl)")
+endif()

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Cross-builds LatasRGB for 64-bit Windows with MinGW-w64 against a Qt for MinGW, and deploys
-# LatasRGB-<version>-windows-x64/ with its .zip in the build folder.
+# LatasRGB-<version>-windows-x64/ with its .zip and, when wixl is installed, its installer .msi
+# in the build folder.
 #   build_windows.sh <build dir>
 # The Qt is the one in QT_MINGW_PREFIX (a folder with lib/cmake/Qt6), else the shared archive
 # ../shared/tools/qt6.4.2-mingw-w64-x86_64-posix.tar.zst beside the checkout, unpacked once into
@@ -51,4 +52,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
 cmake --build "$build" --target windows_package
-echo "$build/$(cd "$build" && ls -d LatasRGB-*-windows-x64.zip)"
+for package in "$build"/LatasRGB-*-windows-x64.zip "$build"/LatasRGB-*-windows-x64.msi; do
+    if [ -f "$package" ]; then
+        echo "$package"
+    fi
+done

@@ -5,7 +5,7 @@ set -eu
 
 packages="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev libgl-dev fonts-liberation
 xvfb xauth gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude
-g++-mingw-w64-x86-64 wine wine64 xdotool xclip icoutils
+g++-mingw-w64-x86-64 wine wine64 xdotool xclip wixl icoutils
 librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian pandoc"
 
 missing=""

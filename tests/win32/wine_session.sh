@@ -1,6 +1,7 @@
-# Sourced by the Wine tests (run_under_wine.sh, run_window_under_wine.sh): a Wine prefix in the
-# build folder with a wineserver of this session, and a pseudo-terminal mapped to a COM port with
-# tests/win32/pty_helper.c holding its other end. Before sourcing, set:
+# Sourced by the Wine tests (run_under_wine.sh, run_window_under_wine.sh,
+# run_installer_under_wine.sh): a Wine prefix in the build folder with a wineserver of this
+# session, and a pseudo-terminal mapped to a COM port with tests/win32/pty_helper.c holding its
+# other end. Before sourcing, set:
 #   build  the test's build folder (absolute); the prefix, logs and the exchange folder go there
 #   here   the folder of this file
 # Defines step, start_server, stop_server, build_pty_helper, start_pty_helper, map_port, ask and
@@ -8,7 +9,8 @@
 
 WINEPREFIX="$build/wineprefix"
 WINEDEBUG=-all
-WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko to install; no .desktop files on the host for the shortcuts a test installs.
+WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 WINEARCH=win64
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES WINEARCH
 mkdir -p "$WINEPREFIX"

@@ -1,7 +1,7 @@
 # Sourced after wine_session.sh by the Wine tests that drive LatasRGB.exe's window
-# (run_window_under_wine.sh): an X server of the test's own, the program started and ended as a
-# user does, clicks at the controls' places and what reached the line. Defines fail, start_xvfb,
-# start_program, wait_window, click, expect_sent and quit_program.
+# (run_window_under_wine.sh, run_installer_under_wine.sh): an X server of the test's own, the
+# program started and ended as a user does, clicks at the controls' places and what reached the
+# line. Defines fail, start_xvfb, start_program, wait_window, click, expect_sent and quit_program.
 
 fail() {
     echo "FAILED: $*"

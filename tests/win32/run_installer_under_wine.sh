@@ -127,8 +127,9 @@ check_installed() {
     cmp -s "$(windows_to_unix "$product_icon")" "$icon" 2>/dev/null ||
         fail "$1: the entry's icon \"$product_icon\" is not the program's"
 
-    # One Start-menu shortcut: the per-machine one, which Wine puts in the user's Start menu.
-    shortcuts=$(find "$drive_c" -path '*/Start Menu/Programs/*' -iname '*.lnk' | grep -i latas)
+    # One Start-menu shortcut to the program: the per-machine one, which Wine puts in the user's
+    # Start menu rather than the one of all users.
+    shortcuts=$(find "$drive_c" -path '*/Start Menu/Programs/*' -name LatasRGB.lnk)
     [ "$(printf '%s\n' "$shortcuts" | grep -c .)" = 1 ] || fail "$1: shortcuts: $shortcuts"
     link_texts=$(strings -a -e l "$shortcuts"; strings -a "$shortcuts")
     for text in 'C:\Program Files\LatasRGB\LatasRGB.exe' 'C:\Program Files\LatasRGB\'; do

@@ -138,6 +138,13 @@ check_installed() {
     shortcut_icon=$(printf '%s\n' "$link_texts" | grep -o 'C:\\.*\.ico$' | head -n 1)
     cmp -s "$(windows_to_unix "$shortcut_icon")" "$icon" 2>/dev/null ||
         fail "$1: the shortcut's icon \"$shortcut_icon\" is not the program's"
+
+    # And one to the user manual beside it.
+    manuals=$(find "$drive_c" -path '*/Start Menu/Programs/*' -name 'Manual de LatasRGB.lnk')
+    [ "$(printf '%s\n' "$manuals" | grep -c .)" = 1 ] || fail "$1: manual shortcuts: $manuals"
+    { strings -a -e l "$manuals"; strings -a "$manuals"; } |
+        grep -qxF 'C:\Program Files\LatasRGB\manual.html' ||
+        fail "$1: the manual's shortcut does not lead to manual.html"
 }
 
 # A first install, of the lower version.

@@ -6,11 +6,12 @@
 #include <cstdlib>
 
 #ifdef __linux__
+#include "serial_device_posix.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -22,9 +23,6 @@ namespace {
 
 constexpr char kLinkPrefix[] = "placa-";
 constexpr char kPtyFolder[] = "/dev/pts/";
-// Unix98 pseudo-terminal slaves: majors 136 to 143.
-constexpr unsigned kFirstPtySlaveMajor = 136;
-constexpr unsigned kLastPtySlaveMajor = 143;
 
 using Dir = std::unique_ptr<DIR, int (*)(DIR *)>;
 
@@ -60,8 +58,7 @@ bool isOpenPtySlaveOfUser(const std::string &target)
     struct stat info
     {
     };
-    return ::stat(target.c_str(), &info) == 0 && S_ISCHR(info.st_mode)
-        && major(info.st_rdev) >= kFirstPtySlaveMajor && major(info.st_rdev) <= kLastPtySlaveMajor
+    return ::stat(target.c_str(), &info) == 0 && isPseudoTerminalSlave(info)
         && info.st_uid == ::geteuid();
 }
 

@@ -1,5 +1,7 @@
 #include "port_settings.h"
 
+#include <limits>
+
 int baudRateValue(BaudRate rate, int customBaudRate)
 {
     switch (rate) {
@@ -42,4 +44,22 @@ int baudRateValue(BaudRate rate, int customBaudRate)
 int dataBitsValue(DataBits bits)
 {
     return 5 + static_cast<int>(bits);
+}
+
+std::chrono::milliseconds WriteTimeouts::forBytes(std::size_t count) const
+{
+    using Rep = std::chrono::milliseconds::rep;
+    constexpr Rep longest = std::numeric_limits<Rep>::max();
+    const Rep perByte = totalMultiplierMs > 0 ? totalMultiplierMs : 0;
+    const Rep constant = totalConstantMs > 0 ? totalConstantMs : 0;
+    // Counted in 64 bits and held at the longest: a huge write must not wrap round to no wait.
+    if (perByte > 0 && count > static_cast<std::size_t>((longest - constant) / perByte))
+        return std::chrono::milliseconds(longest);
+    return std::chrono::milliseconds(constant + perByte * static_cast<Rep>(count));
+}
+
+int bitsPerByte(const LineSettings &settings)
+{
+    return 1 + dataBitsValue(settings.dataBits) + (settings.parity == NoParity ? 0 : 1)
+        + (settings.stopBits == OneStop ? 1 : 2);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+
 // The serial port's settings, shared by the port component and its OS backends (plain C++, no
 // Qt). The enumerations keep their declared order: the port dialog lists them in it.
 
@@ -68,5 +71,9 @@ struct WriteTimeouts
     int totalMultiplierMs = 100;
     int totalConstantMs = 1000;
 
-    int forBytes(int count) const { return totalConstantMs + totalMultiplierMs * count; }
+    // The time-out of a write of count bytes; the longest duration there is when it has none.
+    std::chrono::milliseconds forBytes(std::size_t count) const;
 };
+
+// Bits a byte takes on the line: start bit, data bits, parity bit, stop bits (1.5 counted as 2).
+int bitsPerByte(const LineSettings &settings);

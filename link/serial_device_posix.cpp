@@ -3,6 +3,7 @@
 #include "serial_device_posix_baud.h"
 #include "system_paths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -112,7 +114,45 @@ void setModemLine(int fd, int line, bool on)
         fail(Operation::SetLineSettings, errno);
 }
 
+// Unix98 pseudo-terminal slaves: majors 136 to 143.
+constexpr unsigned kFirstPtySlaveMajor = 136;
+constexpr unsigned kLastPtySlaveMajor = 143;
+
+// The kernel's output queue of an open port, for the close.
+class PosixOutputQueue final : public OutputQueue
+{
+public:
+    explicit PosixOutputQueue(int fd)
+        : m_fd(fd)
+    { }
+
+    long queuedBytes() override
+    {
+        int queued = 0;
+        // A device that has gone fails the request: nothing can leave.
+        return ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 ? queued : -1;
+    }
+    void pause() override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+    Clock::time_point now() override { return Clock::now(); }
+    // Else the kernel's own close would wait up to 30 s for a stopped line.
+    void discard() override { ::tcflush(m_fd, TCOFLUSH); }
+
+private:
+    int m_fd;
+};
+
 } // namespace
+
+int timedOutCode()
+{
+    return ETIMEDOUT;
+}
+
+bool isPseudoTerminalSlave(const struct stat &info)
+{
+    return S_ISCHR(info.st_mode) && major(info.st_rdev) >= kFirstPtySlaveMajor
+        && major(info.st_rdev) <= kLastPtySlaveMajor;
+}
 
 std::string posixDevicePath(const std::string &portName)
 {
@@ -187,13 +227,20 @@ void PosixDevice::open(const std::string &portName)
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         fail(Operation::Open, errno);
+    struct stat info
+    {
+    };
+    const bool exclusive = ::fstat(fd, &info) == 0 && !isPseudoTerminalSlave(info);
     // Not shared: flock keeps out other programs that lock, TIOCEXCL every other opener.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (exclusive && ::ioctl(fd, TIOCEXCL) != 0)) {
         const int code = errno;
         ::close(fd);
         fail(Operation::Open, code);
     }
     m_fd = fd;
+    m_exclusive = exclusive;
+    m_lineFound = ::tcgetattr(fd, &m_foundLine) == 0 && readBaudRate(fd, &m_foundRate) == 0;
+    m_writes.reset();
 }
 
 void PosixDevice::setupQueues(int, int)
@@ -237,6 +284,8 @@ void PosixDevice::applyLineSettings(const LineSettings &settings)
         fail(Operation::SetLineSettings, EINVAL);
     }
 
+    m_settings = settings;
+
     if (settings.flow.dtrControl != DtrHandshake)
         setModemLine(m_fd, TIOCM_DTR, settings.flow.dtrControl == DtrOn);
     if (settings.flow.rtsControl != RtsHandshake)
@@ -253,11 +302,20 @@ std::size_t PosixDevice::write(const char *data, std::size_t size)
 {
     m_lastWriteError = 0;
     try {
-        return writeAll(data, size);
+        if (!isOpen())
+            fail(Operation::Write, EBADF);
+        return m_writes.write(data, size, m_timeouts, writeSome());
     } catch (const SerialError &error) {
         m_lastWriteError = error.osCode();
         throw;
     }
+}
+
+WholeWrites::WriteSome PosixDevice::writeSome()
+{
+    return [this](const char *data, std::size_t size, std::chrono::milliseconds wait) {
+        return writeWithin(data, size, wait);
+    };
 }
 
 bool PosixDevice::isGone() const
@@ -270,13 +328,12 @@ bool PosixDevice::isGone() const
     return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
-std::size_t PosixDevice::writeAll(const char *data, std::size_t size)
+std::size_t PosixDevice::writeWithin(
+    const char *data, std::size_t size, std::chrono::milliseconds wait)
 {
-    if (!isOpen())
-        fail(Operation::Write, EBADF);
     using Clock = std::chrono::steady_clock;
-    const auto deadline
-        = Clock::now() + std::chrono::milliseconds(m_timeouts.forBytes(static_cast<int>(size)));
+    // A day stands for "no time-out": the clock's arithmetic must not overflow.
+    const auto deadline = Clock::now() + std::min(wait, std::chrono::milliseconds(86400000));
     std::size_t written = 0;
     while (written < size) {
         const ssize_t n = ::write(m_fd, data + written, size - written);
@@ -288,8 +345,7 @@ std::size_t PosixDevice::writeAll(const char *data, std::size_t size)
             continue;
         if (n < 0 && errno != EAGAIN)
             fail(Operation::Write, errno);
-        // The driver's queue is full: wait for room until the time-out runs out, which ends
-        // the write early without an error.
+        // The driver's queue is full: wait for room until the time is up.
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
@@ -312,32 +368,32 @@ void PosixDevice::purge()
         fail(Operation::Purge, errno);
 }
 
-void PosixDevice::drainOutput() noexcept
+void PosixDevice::restoreLine() noexcept
 {
-    using Clock = std::chrono::steady_clock;
-    int queued = 0;
-    // A device that has gone fails the request: nothing can leave, so it is closed at once.
-    if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+    if (!m_lineFound)
         return;
-    // tcdrain() has no time-out, and the kernel's own close waits up to 30 s on a stopped line.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeouts.forBytes(queued));
-    while (Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
-            return;
-    }
-    ::tcflush(m_fd, TCOFLUSH);
+    ::tcsetattr(m_fd, TCSANOW, &m_foundLine);
+    // A speed outside the termios table comes back through the arbitrary-rate interface.
+    if (m_foundRate > 0 && standardSpeed(m_foundRate) == B0)
+        setArbitraryBaudRate(m_fd, m_foundRate);
 }
 
 void PosixDevice::close() noexcept
 {
     if (!isOpen())
         return;
-    drainOutput();
-    ::ioctl(m_fd, TIOCNXCL);
+    m_writes.flushRest(writeSome());
+    PosixOutputQueue queue(m_fd);
+    drainOutput(queue, m_settings);
+    restoreLine();
+    if (m_exclusive)
+        ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
+    m_exclusive = false;
+    m_lineFound = false;
     m_lastWriteError = 0;
+    m_writes.reset();
 }
 
 std::unique_ptr<Device> makeDevice()

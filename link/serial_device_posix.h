@@ -3,6 +3,7 @@
 #include "serial_device.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 
 namespace serial {
@@ -16,10 +17,19 @@ void configureTermios(termios &tio, const LineSettings &settings);
 // path itself ("/dev/ttyACM0").
 std::string posixDevicePath(const std::string &portName);
 
-// The POSIX backend: the device opened non-blocking and exclusive (flock plus TIOCEXCL), raw
-// termios from the settings, DTR and RTS set as asked (a device without modem lines, such as a
-// pseudo-terminal, is no error), writes bounded by the write time-out through poll(), a close
-// that waits for the queued output (TIOCOUTQ) as long as the write time-out allows.
+// A Unix98 pseudo-terminal slave (/dev/pts/N), such as the virtual board's port.
+bool isPseudoTerminalSlave(const struct stat &info);
+
+// The POSIX backend: the device opened non-blocking and exclusive, raw termios from the
+// settings, DTR and RTS set as asked (a device without modem lines, such as a pseudo-terminal,
+// is no error), writes bounded by the write time-out through poll() and kept whole (WholeWrites),
+// a close that waits a bounded time for the queued output (TIOCOUTQ) and puts back the line's
+// settings as the open found them (the user's own terminal, given as the port, is left usable).
+// Exclusive: flock, which ends with the process however it ends, keeps out every other LatasRGB;
+// TIOCEXCL keeps out other openers of a real port, where the kernel clears it once the last
+// holder has gone. A pseudo-terminal's other end stays open in the board that holds it, so
+// TIOCEXCL would outlive a killed LatasRGB and lock the board away from its next opener: it
+// gets flock alone.
 class PosixDevice final : public Device
 {
 public:
@@ -39,12 +49,20 @@ public:
     void close() noexcept override;
 
 private:
-    std::size_t writeAll(const char *data, std::size_t size);
-    void drainOutput() noexcept;
+    std::size_t writeWithin(const char *data, std::size_t size, std::chrono::milliseconds wait);
+    WholeWrites::WriteSome writeSome();
+    void restoreLine() noexcept;
 
     int m_fd = -1;
     int m_lastWriteError = 0;
+    bool m_exclusive = false; // TIOCEXCL set, to clear at close
     WriteTimeouts m_timeouts;
+    LineSettings m_settings;
+    WholeWrites m_writes;
+    // The line as open() found it, put back at close.
+    termios m_foundLine {};
+    int m_foundRate = 0;
+    bool m_lineFound = false;
 };
 
 } // namespace serial

@@ -89,7 +89,38 @@ std::wstring widen(const std::string &text)
     return wide;
 }
 
+// The driver's output queue of an open port, for the close.
+class Win32OutputQueue final : public OutputQueue
+{
+public:
+    explicit Win32OutputQueue(HANDLE handle)
+        : m_handle(handle)
+    { }
+
+    long queuedBytes() override
+    {
+        DWORD errors = 0;
+        COMSTAT status {};
+        // A device that has gone fails the request: nothing can leave.
+        if (!ClearCommError(m_handle, &errors, &status))
+            return -1;
+        return static_cast<long>(std::min<DWORD>(status.cbOutQue, 0x7FFFFFFF));
+    }
+    void pause() override { Sleep(2); }
+    Clock::time_point now() override { return Clock::now(); }
+    // FlushFileBuffers has no time-out; what a held line keeps is dropped instead.
+    void discard() override { PurgeComm(m_handle, PURGE_TXABORT | PURGE_TXCLEAR); }
+
+private:
+    HANDLE m_handle;
+};
+
 } // namespace
+
+int timedOutCode()
+{
+    return ERROR_TIMEOUT;
+}
 
 std::wstring win32DevicePath(const std::string &portName)
 {
@@ -166,6 +197,9 @@ void Win32Device::open(const std::string &portName)
     }
     m_handle = handle;
     m_writeEvent = event;
+    m_foundDcb.DCBlength = sizeof(m_foundDcb);
+    m_lineFound = GetCommState(handle, &m_foundDcb) && GetCommTimeouts(handle, &m_foundTimeouts);
+    m_writes.reset();
 }
 
 void Win32Device::setupQueues(int inputSize, int outputSize)
@@ -195,6 +229,7 @@ void Win32Device::applyLineSettings(const LineSettings &settings)
     dcb = lineSettingsDcb(dcb, settings, m_inputQueueSize);
     if (!SetCommState(m_handle, &dcb))
         failWithLastError(Operation::SetLineSettings);
+    m_settings = settings;
 }
 
 void Win32Device::applyTimeouts(const WriteTimeouts &timeouts)
@@ -217,11 +252,20 @@ std::size_t Win32Device::write(const char *data, std::size_t size)
 {
     m_lastWriteError = 0;
     try {
-        return writeAll(data, size);
+        if (!isOpen())
+            fail(Operation::Write, ERROR_INVALID_HANDLE);
+        return m_writes.write(data, size, m_timeouts, writeSome());
     } catch (const SerialError &error) {
         m_lastWriteError = static_cast<DWORD>(error.osCode());
         throw;
     }
+}
+
+WholeWrites::WriteSome Win32Device::writeSome()
+{
+    return [this](const char *data, std::size_t size, std::chrono::milliseconds wait) {
+        return writeWithin(data, size, wait);
+    };
 }
 
 bool Win32Device::isGone() const
@@ -245,10 +289,9 @@ bool Win32Device::isGone() const
     return !ClearCommError(m_handle, &errors, &status);
 }
 
-std::size_t Win32Device::writeAll(const char *data, std::size_t size)
+std::size_t Win32Device::writeWithin(
+    const char *data, std::size_t size, std::chrono::milliseconds wait)
 {
-    if (!isOpen())
-        fail(Operation::Write, ERROR_INVALID_HANDLE);
     if (size > std::numeric_limits<DWORD>::max())
         fail(Operation::Write, ERROR_INVALID_PARAMETER);
 
@@ -256,17 +299,26 @@ std::size_t Win32Device::writeAll(const char *data, std::size_t size)
     overlapped.hEvent = m_writeEvent;
     ResetEvent(m_writeEvent);
     DWORD written = 0;
-    // The count comes from the OVERLAPPED in both cases: with overlapped I/O the count
+    bool cancelled = false;
+    // The count comes from the OVERLAPPED in every case: with overlapped I/O the count
     // argument of WriteFile is left out.
     if (!WriteFile(m_handle, data, static_cast<DWORD>(size), nullptr, &overlapped)) {
         if (GetLastError() != ERROR_IO_PENDING)
             failWithLastError(Operation::Write);
-        // The driver ends the write when all bytes went or the write time-out ran out; bytes
-        // not sent by then are left out of the count.
-        if (!GetOverlappedResult(m_handle, &overlapped, &written, TRUE))
-            failWithLastError(Operation::Write);
-    } else if (!GetOverlappedResult(m_handle, &overlapped, &written, FALSE)) {
-        failWithLastError(Operation::Write);
+        // The driver ends the write when all bytes went or its write time-out ran out; a
+        // shorter wait cancels it, and the bytes that went by then stay counted.
+        if (wait < m_timeouts.forBytes(size)) {
+            const DWORD waitMs = static_cast<DWORD>(std::min<long long>(wait.count(), 0x7FFFFFFF));
+            if (WaitForSingleObject(m_writeEvent, waitMs) != WAIT_OBJECT_0)
+                cancelled = CancelIoEx(m_handle, &overlapped) != 0;
+        }
+    }
+    if (!GetOverlappedResult(m_handle, &overlapped, &written, TRUE)) {
+        const DWORD code = GetLastError();
+        // Windows ends a timed-out write with success and fewer bytes, Wine with ERROR_TIMEOUT;
+        // a cancelled write is one that ran out of its time too.
+        if (!(code == ERROR_TIMEOUT || (cancelled && code == ERROR_OPERATION_ABORTED)))
+            fail(Operation::Write, code);
     }
     return written;
 }
@@ -280,32 +332,22 @@ void Win32Device::purge()
         failWithLastError(Operation::Purge);
 }
 
-void Win32Device::drainOutput() noexcept
-{
-    DWORD errors = 0;
-    COMSTAT status {};
-    // A device that has gone fails the request: nothing can leave, so it is closed at once.
-    if (!ClearCommError(m_handle, &errors, &status) || status.cbOutQue == 0)
-        return;
-    // FlushFileBuffers has no time-out; a stopped line would hang the close.
-    const ULONGLONG deadline = GetTickCount64()
-        + static_cast<ULONGLONG>(m_timeouts.forBytes(static_cast<int>(status.cbOutQue)));
-    while (GetTickCount64() < deadline) {
-        Sleep(2);
-        if (!ClearCommError(m_handle, &errors, &status) || status.cbOutQue == 0)
-            return;
-    }
-    PurgeComm(m_handle, PURGE_TXABORT | PURGE_TXCLEAR);
-}
-
 void Win32Device::close() noexcept
 {
     if (isOpen()) {
-        drainOutput();
+        m_writes.flushRest(writeSome());
+        Win32OutputQueue queue(m_handle);
+        drainOutput(queue, m_settings);
+        if (m_lineFound) {
+            SetCommState(m_handle, &m_foundDcb);
+            SetCommTimeouts(m_handle, &m_foundTimeouts);
+        }
         CloseHandle(m_handle);
         m_handle = INVALID_HANDLE_VALUE;
     }
+    m_lineFound = false;
     m_lastWriteError = 0;
+    m_writes.reset();
     if (m_writeEvent) {
         CloseHandle(m_writeEvent);
         m_writeEvent = nullptr;

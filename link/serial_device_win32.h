@@ -17,15 +17,14 @@ std::wstring win32DevicePath(const std::string &portName);
 DCB lineSettingsDcb(const DCB &current, const LineSettings &settings, int inputQueueSize);
 
 // The Win32 backend: the port opened exclusively for overlapped I/O, the DCB built from the
-// settings, the driver's write time-out bounding each write, reads switched off, a close that
-// waits for the driver's output queue as long as the write time-out allows.
+// settings, the driver's write time-out bounding each write and writes kept whole (WholeWrites),
+// reads switched off, a close that waits a bounded time for the driver's output queue and puts
+// back the DCB and time-outs the open found.
 class Win32Device final : public Device
 {
 public:
     Win32Device() = default;
     ~Win32Device() override;
-    Win32Device(const Win32Device &) = delete;
-    Win32Device &operator=(const Win32Device &) = delete;
 
     void open(const std::string &portName) override;
     bool isOpen() const override { return m_handle != INVALID_HANDLE_VALUE; }
@@ -42,8 +41,8 @@ public:
     HANDLE handle() const { return m_handle; }
 
 private:
-    std::size_t writeAll(const char *data, std::size_t size);
-    void drainOutput() noexcept;
+    std::size_t writeWithin(const char *data, std::size_t size, std::chrono::milliseconds wait);
+    WholeWrites::WriteSome writeSome();
 
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     DWORD m_lastWriteError = 0;
@@ -51,8 +50,14 @@ private:
     HANDLE m_writeEvent = nullptr;
     // The size asked for the driver's input queue; the flow-control limits are taken from it.
     int m_inputQueueSize = kInputQueueSize;
-    // Bounds the wait for queued output when the port closes.
     WriteTimeouts m_timeouts;
+    // The line's speed and format, which bound the wait for queued output when the port closes.
+    LineSettings m_settings;
+    WholeWrites m_writes;
+    // The port's state as open() found it, put back at close.
+    DCB m_foundDcb {};
+    COMMTIMEOUTS m_foundTimeouts {};
+    bool m_lineFound = false;
 };
 
 } // namespace serial

@@ -12,6 +12,13 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <climits>
+#include <type_traits>
+
+// A device owns its descriptor or handle: a copy would close it twice.
+static_assert(!std::is_copy_constructible_v<serial::PosixDevice>);
+static_assert(!std::is_copy_assignable_v<serial::PosixDevice>);
+static_assert(!std::is_copy_constructible_v<FlakyDevice>);
 
 namespace {
 
@@ -24,6 +31,48 @@ struct OpenPort
     }
     PtyController board;
     ComPort port {std::make_unique<serial::PosixDevice>()};
+};
+
+// A line for WholeWrites that takes as many bytes as it has room for and records the waits.
+struct FakeLine
+{
+    QByteArray received;
+    std::size_t room = 0;
+    QList<qint64> waits;
+
+    serial::WholeWrites::WriteSome writeSome()
+    {
+        return [this](const char *data, std::size_t size, std::chrono::milliseconds wait) {
+            waits.append(wait.count());
+            const std::size_t taken = std::min(size, room);
+            received.append(data, qsizetype(taken));
+            room -= taken;
+            return taken;
+        };
+    }
+};
+
+// An output queue on a clock of its own that moves only when the close pauses: it drains at a
+// given rate, or never.
+struct FakeQueue final : serial::OutputQueue
+{
+    double queued = 0;
+    double drainedPerMs = 0;
+    std::chrono::milliseconds elapsed {0};
+    int discards = 0;
+
+    long queuedBytes() override { return long(std::ceil(queued)); }
+    void pause() override
+    {
+        elapsed += std::chrono::milliseconds(2);
+        queued = std::max(0.0, queued - 2 * drainedPerMs);
+    }
+    Clock::time_point now() override { return Clock::time_point(elapsed); }
+    void discard() override
+    {
+        ++discards;
+        queued = 0;
+    }
 };
 
 QString failureOf(const std::function<void()> &action)
@@ -48,6 +97,13 @@ private slots:
     void everyListedRateReachesTheDevice();
     void whatTheDeviceCannotDoIsRefused();
     void writesGoOutAsTheyAre();
+    void writesReachTheLineWhole_data();
+    void writesReachTheLineWhole();
+    void failingLineKeepsItsRest();
+    void writeTimeOuts_data();
+    void writeTimeOuts();
+    void closeWaitsBoundedForQueuedOutput_data();
+    void closeWaitsBoundedForQueuedOutput();
     void openFailures_data();
     void openFailures();
     void portNamesAsDevicePaths_data();
@@ -163,6 +219,147 @@ void TestLink::writesGoOutAsTheyAre()
     QCOMPARE(open.port.write("999"), 3);
     QCOMPARE(open.port.write("111"), 3);
     QCOMPARE(open.board.takeBytes(), QByteArray("999111"));
+}
+
+void TestLink::writesReachTheLineWhole_data()
+{
+    // Each step: the room the line gains, then a write of the code. Outcome per step: the wait
+    // the write was given ("1300", or "0" on a stalled line) and "ok" or "timeout".
+    QTest::addColumn<QList<int>>("room");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QStringList>("outcomes");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("room for all") << QList<int> {10, 0} << QStringList {"700", "750"}
+                                  << QStringList {"1300 ok", "1300 ok"} << QByteArray("700750");
+    QTest::newRow("a cut code's rest goes first")
+        << QList<int> {2, 10} << QStringList {"800", "850"} << QStringList {"1300 timeout", "0 ok"}
+        << QByteArray("800850");
+    QTest::newRow("a code that cannot start is dropped whole")
+        << QList<int> {0, 3, 0} << QStringList {"700", "750", "800"}
+        << QStringList {"1300 timeout", "0 ok", "1300 timeout"} << QByteArray("750");
+    QTest::newRow("no new code behind a rest that cannot go")
+        << QList<int> {2, 0, 1, 10} << QStringList {"800", "850", "700", "750"}
+        << QStringList {"1300 timeout", "0 timeout", "0 timeout", "0 ok"} << QByteArray("800750");
+    QTest::newRow("the rest goes, the next code is cut in turn")
+        << QList<int> {2, 2, 10} << QStringList {"800", "850", "700"}
+        << QStringList {"1300 timeout", "0 timeout", "0 ok"} << QByteArray("800850700");
+}
+
+// Bytes reach the line whole or not at all, and a stalled line is not waited on again.
+void TestLink::writesReachTheLineWhole()
+{
+    QFETCH(QList<int>, room);
+    QFETCH(QStringList, codes);
+    QFETCH(QStringList, outcomes);
+    QFETCH(QByteArray, line);
+    FakeLine fake;
+    serial::WholeWrites writes;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        fake.room += std::size_t(room[i]);
+        const QByteArray code = codes[i].toLatin1();
+        QString outcome = "ok";
+        try {
+            QCOMPARE(writes.write(code.constData(), 3, WriteTimeouts(), fake.writeSome()), 3u);
+        } catch (const serial::SerialError &error) {
+            QCOMPARE(error.operation(), serial::Operation::Write);
+            QCOMPARE(error.osCode(), ETIMEDOUT);
+            outcome = "timeout";
+        }
+        QCOMPARE(QString("%1 %2").arg(fake.waits.last()).arg(outcome), outcomes[i]);
+    }
+    QCOMPARE(fake.received, line);
+}
+
+// An error of the OS passes through and leaves the kept rest for the next write; a close gets
+// one last attempt at the rest.
+void TestLink::failingLineKeepsItsRest()
+{
+    FakeLine fake;
+    serial::WholeWrites writes;
+    fake.room = 1;
+    QVERIFY_THROWS_EXCEPTION(
+        serial::SerialError, writes.write("750", 3, WriteTimeouts(), fake.writeSome()));
+    const auto failing = [](const char *, std::size_t, std::chrono::milliseconds) -> std::size_t {
+        throw serial::SerialError(serial::Operation::Write, EIO);
+    };
+    try {
+        writes.write("800", 3, WriteTimeouts(), failing);
+        QFAIL("the OS's error should pass");
+    } catch (const serial::SerialError &error) {
+        QCOMPARE(error.osCode(), EIO);
+    }
+    QCOMPARE(QByteArray::fromStdString(writes.rest()), QByteArray("50"));
+    fake.room = 5;
+    writes.flushRest(fake.writeSome());
+    QCOMPARE(fake.received, QByteArray("750"));
+    QCOMPARE(fake.waits.last(), 0);
+    writes.flushRest(failing); // nothing kept: nothing tried
+    writes.reset();
+    QVERIFY(!writes.stalled());
+}
+
+void TestLink::writeTimeOuts_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("none") << quint64(0) << qint64(1000);
+    QTest::newRow("a code") << quint64(3) << qint64(1300);
+    QTest::newRow("past 2^31 bytes")
+        << (quint64(1) << 31) << qint64(1000 + 100 * (qint64(1) << 31));
+    QTest::newRow("the most there is")
+        << quint64(SIZE_MAX) << qint64(std::chrono::milliseconds::max().count());
+}
+
+// The time-out of a huge write neither wraps round nor overflows.
+void TestLink::writeTimeOuts()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(qint64, ms);
+    QCOMPARE(WriteTimeouts().forBytes(std::size_t(bytes)).count(), ms);
+}
+
+void TestLink::closeWaitsBoundedForQueuedOutput_data()
+{
+    QTest::addColumn<int>("queued");
+    QTest::addColumn<double>("drainedPerMs"); // 0: a line held by flow control
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<bool>("twoStopBitsAndParity");
+    QTest::addColumn<int>("waitedMs");
+    QTest::addColumn<bool>("discarded");
+    // 300 bytes of ten bits at 9600 baud need 313 ms on the line; 100 ms margin.
+    QTest::newRow("empty") << 0 << 0.0 << 9600 << false << 0 << false;
+    QTest::newRow("gone") << -1 << 0.0 << 9600 << false << 0 << false;
+    QTest::newRow("300 bytes held") << 300 << 0.0 << 9600 << false << 414 << true;
+    QTest::newRow("300 bytes, 12 bits each, held") << 300 << 0.0 << 9600 << true << 476 << true;
+    QTest::newRow("a full kernel queue held") << 4095 << 0.0 << 9600 << false << 2000 << true;
+    QTest::newRow("3 bytes held at 110 baud") << 3 << 0.0 << 110 << false << 374 << true;
+    QTest::newRow("300 bytes at the line's speed") << 300 << 0.96 << 9600 << false << 314 << false;
+    QTest::newRow("300 bytes at half the speed") << 300 << 0.48 << 9600 << false << 414 << true;
+}
+
+// A close waits for queued output no longer than it needs at the line's speed plus a margin,
+// never more than two seconds, then drops the rest.
+void TestLink::closeWaitsBoundedForQueuedOutput()
+{
+    QFETCH(int, queued);
+    QFETCH(double, drainedPerMs);
+    QFETCH(int, baud);
+    QFETCH(bool, twoStopBitsAndParity);
+    QFETCH(int, waitedMs);
+    QFETCH(bool, discarded);
+    LineSettings settings;
+    settings.baudRate = BaudCustom;
+    settings.customBaudRate = baud;
+    if (twoStopBitsAndParity) {
+        settings.stopBits = TwoStop;
+        settings.parity = EvenParity;
+    }
+    FakeQueue queue;
+    queue.queued = queued;
+    queue.drainedPerMs = drainedPerMs;
+    serial::drainOutput(queue, settings);
+    QCOMPARE(int(queue.elapsed.count()), waitedMs);
+    QCOMPARE(queue.discards, discarded ? 1 : 0);
 }
 
 void TestLink::openFailures_data()

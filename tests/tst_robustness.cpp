@@ -30,8 +30,10 @@ private slots:
     void unpluggedAtEachStepOfTheActivation_data();
     void unpluggedAtEachStepOfTheActivation();
     void failuresWhileABoxIsOpenDoNotStack();
-    void stoppedLineEndsTheSendAtItsTimeOut_data();
-    void stoppedLineEndsTheSendAtItsTimeOut();
+    void stoppedLineFailsTheSendAtItsTimeOut_data();
+    void stoppedLineFailsTheSendAtItsTimeOut();
+    void stalledLineKeepsCodesWholeAndWaitsOnce_data();
+    void stalledLineKeepsCodesWholeAndWaitsOnce();
     void dialogSettingsReachTheLine_data();
     void dialogSettingsReachTheLine();
     void oneBoxPerFailingRun_data();
@@ -144,16 +146,17 @@ void TestRobustness::failuresWhileABoxIsOpenDoNotStack()
     QCOMPARE(boxes.records().size(), 1);
 }
 
-void TestRobustness::stoppedLineEndsTheSendAtItsTimeOut_data()
+void TestRobustness::stoppedLineFailsTheSendAtItsTimeOut_data()
 {
     QTest::addColumn<bool>("xoff");
     QTest::newRow("reader stopped, queue full") << false;
     QTest::newRow("XOFF from the board") << true;
 }
 
-// A send to a line that takes nothing returns once the write time-out (1000 ms + 100 ms for each
-// of the three bytes) has run out; the short write is not reported, and the window carries on.
-void TestRobustness::stoppedLineEndsTheSendAtItsTimeOut()
+// A send to a line that takes nothing fails once the write time-out (1000 ms + 100 ms for each
+// of the three bytes) has run out, in a box like any failed write; the next send on the still
+// stopped line fails at once, and the first after the line is freed goes through whole.
+void TestRobustness::stoppedLineFailsTheSendAtItsTimeOut()
 {
     QFETCH(bool, xoff);
     WindowRig rig;
@@ -169,7 +172,7 @@ void TestRobustness::stoppedLineEndsTheSendAtItsTimeOut()
     const auto freeTheLine = [&] {
         if (xoff)
             rig.board.sendToProgram("\x11");
-        rig.board.takeBytes();
+        return rig.board.takeBytes();
     };
 
     // Frees the line if the send has not returned long after its time-out, so that a send
@@ -188,14 +191,99 @@ void TestRobustness::stoppedLineEndsTheSendAtItsTimeOut()
     rescue.join();
 
     QVERIFY2(took >= 1290 && took < 20000, qPrintable(QString::number(took)));
-    QCOMPARE(boxes.records().size(), 0);
+    const QString timedOut
+        = QString("WriteFile function failed (win error code: %1)").arg(ETIMEDOUT);
+    QCOMPARE(boxes.texts(), QStringList {timedOut});
     QCOMPARE(window.mixPanel->color(), QColor(Qt::red));
     QCOMPARE(window.redLevelEdit->text(), QString("255"));
 
-    freeTheLine();
+    elapsed.start();
+    window.presetAquaButton->click();
+    QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(boxes.texts(), (QStringList {timedOut, timedOut}));
+
+    QByteArray line = freeTheLine();
     window.resetButton->click();
-    QCOMPARE(rig.board.takeBytes(), QByteArray("999"));
-    QCOMPARE(boxes.records().size(), 0);
+    line += rig.board.takeBytes();
+    QCOMPARE(boxes.records().size(), 2);
+    // Whatever went of the red code went whole; the aqua code never started.
+    QVERIFY2(line.replace(".", "") == "999" || line == "750999", line.constData());
+}
+
+void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce_data()
+{
+    QTest::addColumn<bool>("xoff");
+    QTest::newRow("reader stopped") << false;
+    QTest::newRow("XOFF from the board") << true;
+}
+
+// The PC sequence runs into a line that stops taking codes (the board stops reading, or sends
+// XOFF): the first failing send waits out its time-out, its box counts the retries that fail
+// under it, every later retry fails at once; once the line is free the retry goes through and
+// the board has received whole codes only, the one the stall cut among them.
+void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce()
+{
+    QFETCH(bool, xoff);
+    WindowRig rig;
+    MainWindow &window = *rig.window;
+    QCOMPARE(rig.activate(), QByteArray("700"));
+    window.comPort->setFlowControl(
+        PortDialog::withFlowControl(window.comPort->flowControl(), SoftwareFlow));
+    window.pcSequenceButton->click();
+    QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
+    if (xoff)
+        rig.board.sendToProgram("\x13");
+
+    int failedUnderTheBox = -1;
+    qint64 blockedUnderTheBox = -1;
+    ModalBoxes boxes([&](QWidget &modal) {
+        if (boxes.records().size() == 1) {
+            QElapsedTimer blocked;
+            blocked.start();
+            rig.clock.advanceBy(8000ms); // ten retries of the failing step
+            blockedUnderTheBox = blocked.elapsed();
+            failedUnderTheBox = ErrorBox::suppressedWhileOpen();
+        }
+        ModalBoxes::closeNormally(modal);
+    });
+    // Steps until the line has stalled (a pseudo-terminal nobody reads takes about 21,000 bytes).
+    QElapsedTimer stepTime;
+    qint64 longestStep = 0;
+    for (int step = 0; step < 10000 && boxes.records().isEmpty() && longestStep < 1000; ++step) {
+        stepTime.start();
+        rig.clock.advanceBy(800ms);
+        longestStep = std::max(longestStep, stepTime.elapsed());
+    }
+    QElapsedTimer blocked;
+    blocked.start();
+    rig.clock.advanceBy(8000ms); // ten more retries, after the box
+    const qint64 blockedAfterTheBox = blocked.elapsed();
+
+    QCOMPARE(boxes.texts(),
+        QStringList {QString("WriteFile function failed (win error code: %1)").arg(ETIMEDOUT)});
+    QCOMPARE(failedUnderTheBox, 10);
+    // One time-out's wait for the stall, then no more.
+    QVERIFY2(longestStep >= 1290 && longestStep - blockedUnderTheBox < 2600,
+        qPrintable(QString::number(longestStep)));
+    QVERIFY2(blockedUnderTheBox + blockedAfterTheBox < 1000,
+        qPrintable(QString("%1 + %2 ms").arg(blockedUnderTheBox).arg(blockedAfterTheBox)));
+
+    QByteArray line = xoff ? QByteArray() : rig.board.takeBytes();
+    if (xoff) {
+        rig.board.sendToProgram("\x11");
+        line = rig.board.takeBytes();
+    } else {
+        QCOMPARE(line.size() % 3, 2); // the stall cut a code
+    }
+    QVERIFY(window.redStepTimer.isEnabled() || window.greenStepTimer.isEnabled()
+        || window.blueStepTimer.isEnabled() || window.blackStepTimer.isEnabled());
+    rig.clock.advanceBy(800ms); // the retry goes through
+    line += rig.board.takeBytes();
+    QCOMPARE(boxes.records().size(), 1);
+    QCOMPARE(line.size() % 3, 0);
+    const QList<QByteArray> sequence {"700", "750", "800", "850"};
+    for (qsizetype at = 0; at < line.size(); at += 3)
+        QVERIFY2(sequence.contains(line.mid(at, 3)), line.mid(std::max<qsizetype>(0, at - 6), 15));
 }
 
 void TestRobustness::dialogSettingsReachTheLine_data()

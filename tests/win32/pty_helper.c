@@ -10,7 +10,10 @@
  * <dir>/reply, likewise renamed into place, and removes the request. Commands:
  *   termios  the slave's line settings as "speed=9600 bits=8 parity=none stop=1 crtscts=0
  *            ixon=0 ixoff=0"
- *   take     the bytes the master has received since the last take
+ *   take     the bytes the master has received since the last take (reading again after stop)
+ *   stop     stops reading the master and fills the line's queue from the slave's side until it
+ *            takes no more, so that the test's next write finds no room; take frees it again
+ *   xoff     the board's stop character (XOFF) to the program; xon its start character (XON)
  *   hangup   closes the master, which hangs up the line: writes on the slave fail from then on
  *   quit     ends the helper
  * Ends also on SIGTERM or SIGINT.
@@ -35,7 +38,7 @@ static void on_signal(int signo)
     stopping = 1;
 }
 
-static char received[65536];
+static char received[262144];
 static size_t received_size;
 
 static int write_file(const char *dir, const char *name, const char *data, size_t size)
@@ -131,6 +134,36 @@ static int describe_termios(int slave, char *out, size_t size)
         (tio.c_iflag & IXOFF) ? 1 : 0);
 }
 
+/* Fills the queue towards the master while nobody reads it: large writes, then single bytes for
+ * the last gaps, until no room has come back for a while (the kernel moves queued bytes on to
+ * the master's side in the background). */
+static void fill(int slave)
+{
+    char dots[1024];
+    memset(dots, '.', sizeof dots);
+    const int flags = fcntl(slave, F_GETFL);
+    fcntl(slave, F_SETFL, flags | O_NONBLOCK);
+    struct pollfd room = {slave, POLLOUT, 0};
+    do {
+        while (write(slave, dots, sizeof dots) > 0) { }
+        while (write(slave, dots, 1) > 0) { }
+    } while (poll(&room, 1, 200) > 0);
+    fcntl(slave, F_SETFL, flags);
+}
+
+/* A byte from the board to the program; a read on the slave's side waits for the kernel's
+ * pending input work, which is where a stop or start character takes effect. */
+static void send_to_program(int master, int slave, char byte)
+{
+    if (write(master, &byte, 1) != 1)
+        return;
+    const int flags = fcntl(slave, F_GETFL);
+    fcntl(slave, F_SETFL, flags | O_NONBLOCK);
+    char buffer[64];
+    while (read(slave, buffer, sizeof buffer) > 0) { }
+    fcntl(slave, F_SETFL, flags);
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -162,8 +195,9 @@ int main(int argc, char **argv)
 
     char request_path[4096];
     snprintf(request_path, sizeof request_path, "%s/request", dir);
+    int reading = 1;
     while (!stopping) {
-        if (master >= 0) {
+        if (master >= 0 && reading) {
             struct pollfd watch = {master, POLLIN, 0};
             if (poll(&watch, 1, 20) > 0)
                 drain(&master);
@@ -186,9 +220,26 @@ int main(int argc, char **argv)
             const int n = describe_termios(slave, answer, sizeof answer);
             write_file(dir, "reply", answer, (size_t)n);
         } else if (strcmp(command, "take") == 0) {
+            reading = 1;
             drain(&master);
             write_file(dir, "reply", received, received_size);
             received_size = 0;
+        } else if (strcmp(command, "stop") == 0) {
+            drain(&master);
+            reading = 0;
+            fill(slave);
+            write_file(dir, "reply", "ok", 2);
+        } else if (strcmp(command, "free") == 0) {
+            char block[4096];
+            const ssize_t n = master < 0 ? -1 : read(master, block, sizeof block);
+            if (n > 0 && received_size + (size_t)n <= sizeof received) {
+                memcpy(received + received_size, block, (size_t)n);
+                received_size += (size_t)n;
+            }
+            write_file(dir, "reply", "ok", 2);
+        } else if (strcmp(command, "xoff") == 0 || strcmp(command, "xon") == 0) {
+            send_to_program(master, slave, command[2] == 'f' ? 0x13 : 0x11);
+            write_file(dir, "reply", "ok", 2);
         } else if (strcmp(command, "hangup") == 0) {
             if (master >= 0)
                 close(master);

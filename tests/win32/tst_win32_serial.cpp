@@ -462,6 +462,110 @@ void testCloseKeepsWrittenCodes(const std::string &port, LineEnd &lineEnd)
         std::to_string(lost) + " of 20 lost, last " + last);
 }
 
+std::string withoutFiller(const std::string &bytes)
+{
+    std::string kept;
+    std::copy_if(
+        bytes.begin(), bytes.end(), std::back_inserter(kept), [](char c) { return c != '.'; });
+    return kept;
+}
+
+// A line that stops taking bytes (the board stops reading, or sends XOFF with software flow
+// control): the first write waits out its time-out and fails, later writes fail at once with the
+// same code, the first write after the line is free goes through, and the board has received
+// whole writes only, also of one that the time-out cut.
+void testStalledLine(const std::string &port, LineEnd &lineEnd)
+{
+    for (const bool xoff : {false, true}) {
+        const std::string how = xoff ? "XOFF: " : "reader stopped: ";
+        serial::Win32Device device;
+        if (!openPort(device, port, how + "port opens"))
+            return;
+        if (xoff) {
+            device.applyLineSettings(withFlow(LineSettings(), false, true));
+            lineEnd.askOrEmpty("xoff");
+        } else {
+            lineEnd.askOrEmpty("stop");
+        }
+        ULONGLONG began = GetTickCount64();
+        expectError(
+            how + "a write fails at its time-out", [&] { device.write("750", 3); },
+            Operation::Write, ERROR_TIMEOUT);
+        const ULONGLONG waited = GetTickCount64() - began;
+        check(how + "the first write waited its time-out", waited >= 1250 && waited < 10000,
+            std::to_string(waited) + " ms");
+        began = GetTickCount64();
+        expectError(
+            how + "the next write fails with the same code", [&] { device.write("800", 3); },
+            Operation::Write, ERROR_TIMEOUT);
+        const ULONGLONG again = GetTickCount64() - began;
+        check(how + "the next write fails at once", again < 500, std::to_string(again) + " ms");
+
+        std::string line = lineEnd.askOrEmpty(xoff ? "xon" : "take");
+        line = xoff ? std::string() : line;
+        try {
+            checkEqual(how + "the first write after the stall goes", device.write("850", 3),
+                std::size_t(3));
+        } catch (const SerialError &error) {
+            check(how + "the first write after the stall goes", false,
+                messageOf(error.operation(), error.osCode()));
+        }
+        line += lineEnd.askOrEmpty("take");
+        checkEqual(how + "only the write after the stall arrived", withoutFiller(line),
+            std::string("850"));
+    }
+
+    // A write cut by its time-out: the queue has room for one block of it.
+    serial::Win32Device device;
+    if (!openPort(device, port, "cut write: port opens"))
+        return;
+    WriteTimeouts oneSecond;
+    oneSecond.totalMultiplierMs = 0;
+    device.applyTimeouts(oneSecond);
+    lineEnd.askOrEmpty("stop");
+    lineEnd.askOrEmpty("free");
+    std::string many;
+    for (int i = 0; i < 2000; ++i)
+        many += std::to_string(100 + i % 900);
+    SerialError error(Operation::Open, 0);
+    if (catchError(
+            "cut write: fails at its time-out", [&] { device.write(many.data(), many.size()); },
+            &error)) {
+        check("cut write: fails at its time-out",
+            error.operation() == Operation::Write && error.osCode() == ERROR_TIMEOUT,
+            messageOf(error.operation(), error.osCode()));
+    }
+    std::string line = lineEnd.askOrEmpty("take");
+    check("cut write: part of it went",
+        !withoutFiller(line).empty() && withoutFiller(line).size() < many.size(),
+        std::to_string(withoutFiller(line).size()) + " bytes went");
+    try {
+        device.write("999", 3);
+    } catch (const SerialError &caught) {
+        check("cut write: the next write goes", false,
+            messageOf(caught.operation(), caught.osCode()));
+    }
+    line += lineEnd.askOrEmpty("take");
+    const std::string arrived = withoutFiller(line);
+    check("cut write: its rest went first, whole", arrived == many + "999",
+        std::to_string(arrived.size()) + " of " + std::to_string(many.size() + 3) + " bytes arrived"
+            + (arrived == (many + "999").substr(0, arrived.size()) ? "" : ", not in order"));
+
+    // A close with output held by the stopped line ends within the bound.
+    lineEnd.askOrEmpty("stop");
+    try {
+        device.write("700", 3);
+    } catch (const SerialError &) {
+        // the stall fails it; the close comes next
+    }
+    const ULONGLONG began = GetTickCount64();
+    device.close();
+    const ULONGLONG closing = GetTickCount64() - began;
+    check("a close on a stalled line ends within the bound", closing < 2500,
+        std::to_string(closing) + " ms");
+    lineEnd.askOrEmpty("take");
+}
+
 void testHangUp(const std::string &port, LineEnd &lineEnd)
 {
     serial::Win32Device device;
@@ -519,6 +623,7 @@ int main(int argc, char **argv)
         }
     }
     testCloseKeepsWrittenCodes(port, lineEnd);
+    testStalledLine(port, lineEnd);
     testHangUp(port, lineEnd);
 
     std::printf("Totals: %d passed, %d failed\n", passed, failed);

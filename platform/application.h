@@ -18,7 +18,7 @@ QString titleFromPath(const QString &executablePath);
 
 // Creates the main window, shows it and runs the message loop until the program is told to
 // end. An error while doing so is shown in the default error box (with no text when it is not
-// an Exception) and ends the program. SIGTERM and SIGINT end it as terminate() does. Always
+// an Exception) and ends the program. SIGTERM, SIGINT and SIGHUP end it as terminate() does. Always
 // returns 0, the process's exit code.
 int run(const std::function<std::unique_ptr<QWidget>()> &createMainForm);
 

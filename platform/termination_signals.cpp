@@ -13,7 +13,7 @@
 namespace {
 
 #ifdef Q_OS_UNIX
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int s_pipe[2] = {-1, -1};
 struct sigaction s_previous[std::size(kSignals)];
 

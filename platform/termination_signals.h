@@ -7,11 +7,12 @@
 
 class QSocketNotifier;
 
-// SIGTERM and SIGINT (a desktop logout, Ctrl+C in a terminal) turned into a call on the GUI
-// thread. The signal handler only writes a byte to a pipe; a socket notifier reads it in the
-// message loop and runs the reaction there, so the program ends through its normal path. While an
-// instance lives it owns both signals; its destruction gives them back their earlier handlers.
-// One instance at a time. Does nothing on systems without POSIX signals.
+// SIGTERM, SIGINT and SIGHUP (a desktop logout, Ctrl+C in a terminal, its window closed) turned
+// into a call on the GUI thread, so that the program ends through its normal path and its port
+// is closed as "Salir" closes it. The signal handler only writes a byte to a pipe; a socket
+// notifier reads it in the message loop and runs the reaction there. While an instance lives it
+// owns the signals; its destruction gives them back their earlier handlers. One instance at a time.
+// Does nothing on systems without POSIX signals.
 class TerminationSignals : public QObject
 {
     Q_OBJECT

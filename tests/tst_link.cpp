@@ -8,8 +8,16 @@
 #include "port_list.h"
 #include "pty_controller.h"
 #include "serial_device_posix.h"
+#include "serial_device_posix_baud.h"
+#include "unprivileged_scope.h"
 
 #include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -112,6 +120,9 @@ private slots:
     void heldBackConfigurationIsWrittenOnce();
     void closeOfAGoneDevice();
     void closeLetsTheWrittenCodesLeave();
+    void closeLeavesTheLineAsItFoundIt_data();
+    void closeLeavesTheLineAsItFoundIt();
+    void killedHolderLeavesTheBoardOpenable();
     void portListFromSysfs();
     void portDescriptions_data();
     void portDescriptions();
@@ -504,6 +515,125 @@ void TestLink::closeLetsTheWrittenCodesLeave()
             lost += "'" + arrived + "' for '" + code + "' ";
     }
     QCOMPARE(lost, QByteArray());
+}
+
+void TestLink::closeLeavesTheLineAsItFoundIt_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("rate"); // the line's speed when the port opens
+    for (const char *how : {"close", "destroyed", "another port"}) {
+        QTest::addRow("%s, 4800", how) << how << 4800;
+        QTest::addRow("%s, 250000", how) << how << 250000; // outside the termios table
+    }
+}
+
+// The line's settings go back to what the open found, as when the user's own terminal was given
+// as the port: echo, canonical input and signals on again, the speed it had.
+void TestLink::closeLeavesTheLineAsItFoundIt()
+{
+    QFETCH(QString, how);
+    QFETCH(int, rate);
+    PtyController board;
+    PtyController other;
+    {
+        const int fd = ::open(board.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(fd >= 0);
+        termios cooked {};
+        QCOMPARE(::tcgetattr(fd, &cooked), 0);
+        cooked.c_lflag |= ECHO | ICANON | ISIG;
+        cooked.c_iflag |= ICRNL | IXON;
+        cooked.c_oflag |= OPOST;
+        cfsetospeed(&cooked, B4800);
+        cfsetispeed(&cooked, B4800);
+        QCOMPARE(::tcsetattr(fd, TCSANOW, &cooked), 0);
+        if (rate != 4800)
+            QCOMPARE(serial::setArbitraryBaudRate(fd, rate), 0);
+        ::close(fd);
+    }
+    const termios found = board.settings();
+    QCOMPARE(board.baudRate(), rate);
+
+    auto port = std::make_unique<ComPort>(std::make_unique<serial::PosixDevice>());
+    port->setPortName(board.path());
+    port->open();
+    port->write("700");
+    QCOMPARE(uint(board.settings().c_lflag & (ECHO | ICANON | ISIG)), 0u);
+    QCOMPARE(board.baudRate(), 9600);
+    if (how == "close")
+        port->close();
+    else if (how == "destroyed")
+        port.reset();
+    else
+        port->setPortName(other.path());
+
+    const termios left = board.settings();
+    QCOMPARE(left.c_iflag, found.c_iflag);
+    QCOMPARE(left.c_oflag, found.c_oflag);
+    QCOMPARE(left.c_lflag, found.c_lflag);
+    QCOMPARE(left.c_cflag, found.c_cflag);
+    QCOMPARE(board.baudRate(), rate);
+    QCOMPARE(board.takeBytes(), QByteArray("700"));
+}
+
+// As an ordinary user (the exclusive mode of a terminal does not stop root): a LatasRGB that is
+// killed while it holds the board's pseudo-terminal leaves it openable, since the board keeps its
+// end open and a terminal's exclusive mode would outlive the killed program; a second LatasRGB on
+// the board while the first lives is still refused.
+void TestLink::killedHolderLeavesTheBoardOpenable()
+{
+    PtyController board;
+    const QByteArray path = board.path().toLocal8Bit();
+    QCOMPARE(::chmod(path.constData(), 0666), 0);
+    int opened[2];
+    QCOMPARE(::pipe(opened), 0);
+    const pid_t holder = ::fork();
+    QVERIFY(holder >= 0);
+    if (holder == 0) {
+        if (::geteuid() == 0
+            && (::setgid(UnprivilegedScope::kNobody) != 0
+                || ::setuid(UnprivilegedScope::kNobody) != 0))
+            ::_exit(1);
+        serial::PosixDevice device;
+        char result = '1';
+        try {
+            device.open(path.toStdString());
+        } catch (const serial::SerialError &) {
+            result = '0';
+        }
+        [[maybe_unused]] const ssize_t told = ::write(opened[1], &result, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(opened[1]);
+    char result = 0;
+    QCOMPARE(::read(opened[0], &result, 1), ssize_t(1));
+    ::close(opened[0]);
+    QCOMPARE(result, '1');
+
+    QString second;
+    {
+        UnprivilegedScope ordinaryUser;
+        ComPort port(std::make_unique<serial::PosixDevice>());
+        port.setPortName(board.path());
+        second = failureOf([&] { port.open(); });
+    }
+    ::kill(holder, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(holder, &status, 0), holder);
+    QCOMPARE(second, QString("Unable to open com port (win error code: %1)").arg(EWOULDBLOCK));
+
+    QString afterTheKill;
+    {
+        UnprivilegedScope ordinaryUser;
+        ComPort port(std::make_unique<serial::PosixDevice>());
+        port.setPortName(board.path());
+        afterTheKill = failureOf([&] {
+            port.open();
+            port.write("700");
+        });
+    }
+    QCOMPARE(afterTheKill, QString());
+    QCOMPARE(board.takeBytes(), QByteArray("700"));
 }
 
 void TestLink::portListFromSysfs()

@@ -5,6 +5,7 @@
 #include "error_box.h"
 #include "flaky_device.h"
 #include "modal_boxes.h"
+#include "unprivileged_scope.h"
 #include "window_rig.h"
 
 #include <QtTest>
@@ -59,30 +60,6 @@ void checkDialoutHint(const QString &informativeText)
             && informativeText.contains("vuelva a iniciar sesión"),
         qPrintable(informativeText));
 }
-
-// Takes the rights of an ordinary user (nobody) while it lives, when the test runs as root,
-// whom a file's mode does not stop.
-class UnprivilegedScope
-{
-public:
-    UnprivilegedScope()
-        : m_wasRoot(::geteuid() == 0)
-    {
-        if (m_wasRoot && ::seteuid(kNobody) != 0)
-            qFatal("seteuid(nobody) failed");
-    }
-    ~UnprivilegedScope()
-    {
-        if (m_wasRoot && ::seteuid(0) != 0)
-            qFatal("seteuid(0) failed");
-    }
-    UnprivilegedScope(const UnprivilegedScope &) = delete;
-    UnprivilegedScope &operator=(const UnprivilegedScope &) = delete;
-
-private:
-    static constexpr uid_t kNobody = 65534;
-    bool m_wasRoot;
-};
 
 } // namespace
 
@@ -633,15 +610,18 @@ void TestMainWindow::terminationSignalEndsTheProgramAsSalirDoes_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
 }
 
-// A logout or Ctrl+C: the code sent just before still reaches the board, the port is released,
-// the exit code is 0, and the signal has its former handler again afterwards.
+// A logout, Ctrl+C or a closed terminal: the code sent just before still reaches the board, the
+// port is released with its line as the program found it, the exit code is 0, and the signal has
+// its former handler again afterwards.
 void TestMainWindow::terminationSignalEndsTheProgramAsSalirDoes()
 {
     QFETCH(int, signal);
     PtyController board;
     const QString port = board.path();
+    const termios found = board.settings();
     struct sigaction before
     {
     };
@@ -666,6 +646,8 @@ void TestMainWindow::terminationSignalEndsTheProgramAsSalirDoes()
     QCOMPARE(shown, nullptr); // the window is gone
     QVERIFY(released(port));
     QCOMPARE(board.takeBytes(), QByteArray("999"));
+    QCOMPARE(board.settings().c_lflag, found.c_lflag);
+    QCOMPARE(board.settings().c_cflag, found.c_cflag);
     struct sigaction after
     {
     };

@@ -3,6 +3,17 @@
 #include "main_window.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+// Qt's documented options of every application: those that take a value, and switches.
+constexpr const char *kToolkitOptionsWithValue[] = {"style", "stylesheet", "qmljsdebugger",
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+    "qwindowtitle", "session", "display", "geometry", "dialogs", "fontengine"};
+constexpr const char *kToolkitSwitches[] = {"widgetcount", "reverse"};
+
+} // namespace
 
 CommandLine::CommandLine()
     : m_port(QStringLiteral("port"),
@@ -15,10 +26,38 @@ CommandLine::CommandLine()
     QCoreApplication::setApplicationVersion(QStringLiteral(LATASRGB_VERSION));
     m_parser.setApplicationDescription(
         QStringLiteral("Drives RGB LED cans through an Arduino board on a serial port."));
+    // "-platform" is Qt's option, not the letters p, l, a...
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     m_parser.addOption(m_port);
     m_parser.addOption(m_manual);
+    for (const char *name : kToolkitOptionsWithValue)
+        m_toolkitOptions.append(QCommandLineOption(QString::fromLatin1(name), QString(), "value"));
+    for (const char *name : kToolkitSwitches)
+        m_toolkitOptions.append(QCommandLineOption(QString::fromLatin1(name), QString()));
+    for (QCommandLineOption &option : m_toolkitOptions) {
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        m_parser.addOption(option);
+    }
+}
+
+QString CommandLine::problemWith(const QStringList &arguments)
+{
+    const QString program = arguments.isEmpty() ? QStringLiteral("latasrgb")
+                                                : QFileInfo(arguments.first()).fileName();
+    QString problem;
+    if (!m_parser.parse(arguments)) {
+        problem = m_parser.errorText();
+    } else if (!m_parser.positionalArguments().isEmpty()) {
+        const QString stray = m_parser.positionalArguments().first();
+        problem = m_parser.isSet(m_port)
+            ? QStringLiteral("Unexpected argument '%1'.").arg(stray)
+            : QStringLiteral("Unexpected argument '%1' (a port is given as --port %1).").arg(stray);
+    }
+    if (problem.isEmpty())
+        return {};
+    return QStringLiteral("%1: %2 See '%1 --help'.").arg(program, problem);
 }
 
 bool CommandLine::asksForTextOnly(const QStringList &arguments)

@@ -8,11 +8,20 @@ class MainWindow;
 
 // The program's command line: "--port NAME" starts on that port instead of "COM1"; "--manual"
 // opens the user manual instead of the window; "--help" and "--version" print their text and end
-// the process. Nothing else about the start changes.
+// the process; Qt's own options (-platform, -style...) are left to Qt. Anything else (an unknown
+// option, an argument without an option) is refused before a display is needed. Nothing else
+// about the start changes.
 class CommandLine
 {
 public:
+    // How a refused command line ends the process, as usual for a wrong usage.
+    static constexpr int kUsageExitCode = 2;
+
     CommandLine();
+
+    // What is wrong with the arguments (the first is the program), as one line to print before
+    // ending with kUsageExitCode; empty when nothing is.
+    QString problemWith(const QStringList &arguments);
 
     // True when the arguments ask only for a text (help or version), which needs no display,
     // so no window system has to be reached before printing it.
@@ -32,4 +41,7 @@ private:
     QCommandLineParser m_parser;
     QCommandLineOption m_port;
     QCommandLineOption m_manual;
+    // Qt's own options, hidden from the help: known here, so that the arguments can be checked
+    // before the application object takes them out.
+    QList<QCommandLineOption> m_toolkitOptions;
 };

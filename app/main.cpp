@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace {
 
 QStringList argumentsOf(int argc, char *argv[])
@@ -23,7 +25,13 @@ QStringList argumentsOf(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     CommandLine commandLine;
-    if (commandLine.asksForTextOnly(argumentsOf(argc, argv))) {
+    const QStringList arguments = argumentsOf(argc, argv);
+    // Checked before the application object exists: a wrong argument needs no display.
+    if (const QString problem = commandLine.problemWith(arguments); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+        return CommandLine::kUsageExitCode;
+    }
+    if (commandLine.asksForTextOnly(arguments)) {
         // Help and version are printed without a display: no window system is reached.
         QCoreApplication application(argc, argv);
         commandLine.process(QCoreApplication::arguments());

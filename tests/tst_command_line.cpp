@@ -9,6 +9,7 @@
 #include "virtual_scheduler.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -66,6 +67,10 @@ private slots:
     void manualBesideTheProgram_data();
     void manualBesideTheProgram();
     void manualOpensInTheBrowser();
+    void wrongCommandLines_data();
+    void wrongCommandLines();
+    void wrongCommandLineEndsWithoutADisplay_data();
+    void wrongCommandLineEndsWithoutADisplay();
 };
 
 void TestCommandLine::portToStartOn_data()
@@ -197,6 +202,67 @@ void TestCommandLine::manualOpensInTheBrowser()
     // Nothing to open: false, and no browser.
     QVERIFY(!UserManual::open(root.filePath("opt/bin")));
     QCOMPARE(browser.opened.size(), 1);
+}
+
+void TestCommandLine::wrongCommandLines_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("problem"); // empty: accepted
+    const QString help = " See 'latasrgb --help'.";
+    QTest::newRow("nothing") << QStringList {} << "";
+    QTest::newRow("a port") << QStringList {"--port", "/dev/ttyACM0"} << "";
+    QTest::newRow("Qt's options") << QStringList {"-platform", "offscreen", "-style=fusion",
+        "-reverse", "--qwindowtitle", "x"}
+                                  << "";
+    QTest::newRow("a port without --port")
+        << QStringList {"/dev/ttyACM0"}
+        << "latasrgb: Unexpected argument '/dev/ttyACM0' (a port is given as --port "
+           "/dev/ttyACM0)."
+            + help;
+    QTest::newRow("one argument too many")
+        << QStringList {"--port", "COM3", "COM4"} << "latasrgb: Unexpected argument 'COM4'." + help;
+    QTest::newRow("unknown option")
+        << QStringList {"--bogus"} << "latasrgb: Unknown option 'bogus'." + help;
+    QTest::newRow("--port without its name")
+        << QStringList {"--port"} << "latasrgb: Missing value after '--port'." + help;
+}
+
+void TestCommandLine::wrongCommandLines()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, problem);
+    CommandLine commandLine;
+    QCOMPARE(commandLine.problemWith(QStringList {"/usr/bin/latasrgb"} + options), problem);
+}
+
+void TestCommandLine::wrongCommandLineEndsWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("unknown option") << QStringList {"--bogus"} << "Unknown option 'bogus'.";
+    QTest::newRow("a port without --port")
+        << QStringList {"/dev/ttyACM0"} << "Unexpected argument '/dev/ttyACM0'";
+}
+
+// The program itself, with no display to reach: one clear line and exit code 2, never the
+// platform plugin's abort.
+void TestCommandLine::wrongCommandLineEndsWithoutADisplay()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, printed);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(environment);
+    program.start(LATAS_PROGRAM, options);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(error.startsWith("latasrgb: ") && error.contains(printed) && error.count('\n') == 1,
+        qPrintable(error));
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -4,13 +4,13 @@
 
 namespace {
 
-// Runs one device operation and turns its failure into the port's error.
-template<class Operation> auto onDevice(Operation &&operation)
+// Runs one device operation on the named port and turns its failure into the port's error.
+template<class Operation> auto onDevice(const QString &port, Operation &&operation)
 {
     try {
         return operation();
     } catch (const serial::SerialError &error) {
-        throw ComPortError(error);
+        throw ComPortError(error, port);
     }
 }
 
@@ -58,7 +58,7 @@ template<class T> void ComPort::change(T &field, const T &value)
     if (m_connected && m_updateCount > 0)
         m_heldBack = true;
     else if (m_connected)
-        onDevice([this] { m_device->applyLineSettings(m_settings); });
+        onDevice(m_port, [this] { m_device->applyLineSettings(m_settings); });
 }
 
 void ComPort::setBaudRate(BaudRate rate)
@@ -90,7 +90,7 @@ void ComPort::open()
 {
     if (m_connected)
         return;
-    onDevice([this] { m_device->open(m_port.toStdString()); });
+    onDevice(m_port, [this] { m_device->open(m_port.toStdString()); });
     if (m_updateCount > 0) {
         m_heldBack = true;
     } else {
@@ -107,7 +107,7 @@ void ComPort::open()
 
 void ComPort::applyConfiguration()
 {
-    onDevice([this] {
+    onDevice(m_port, [this] {
         m_device->setupQueues(kInputQueueSize, kOutputQueueSize);
         m_device->applyLineSettings(m_settings);
         m_device->applyTimeouts(m_timeouts);
@@ -118,7 +118,7 @@ void ComPort::close()
 {
     if (!m_connected)
         return;
-    onDevice([this] { m_device->purge(); });
+    onDevice(m_port, [this] { m_device->purge(); });
     m_device->close();
     m_connected = false;
     emit connectionChanged(false);
@@ -140,7 +140,7 @@ void ComPort::release() noexcept
 
 int ComPort::write(const QByteArray &text)
 {
-    return static_cast<int>(onDevice(
+    return static_cast<int>(onDevice(m_port,
         [&] { return m_device->write(text.constData(), static_cast<std::size_t>(text.size())); }));
 }
 

@@ -2,32 +2,22 @@
 
 #include "com_error_texts.h"
 
-#include <cerrno>
-
 namespace {
 
-// Serial devices belong to the dialout group on Linux; a user outside it is refused with
-// EACCES, the most common first failure after installing the program.
-QString hintFor(serial::Operation operation, int osCode)
+QString hintFor(serial::Operation operation, int osCode, const QString &portName)
 {
-#ifndef _WIN32
-    if (operation == serial::Operation::Open && osCode == EACCES) {
-        return QStringLiteral("Su usuario no tiene permiso para abrir el puerto serie: agréguelo "
-                              "al grupo dialout (sudo usermod -aG dialout $USER) y vuelva a "
-                              "iniciar sesión.");
-    }
-#else
-    Q_UNUSED(operation)
-    Q_UNUSED(osCode)
-#endif
-    return {};
+    const ErrorCause cause = comErrorCause(kSystemErrorCodes, operation, osCode);
+    if (cause == ErrorCause::NoSuchPort && portName.isEmpty())
+        return QStringLiteral("No hay ningún puerto elegido: elija el de la placa con "
+                              "«Seleccionar COM de Arduino».");
+    return QString::fromUtf8(comErrorHint(cause)).arg(portName);
 }
 
 } // namespace
 
-ComPortError::ComPortError(serial::Operation operation, int osCode)
+ComPortError::ComPortError(serial::Operation operation, int osCode, const QString &portName)
     : Exception(baseText(operation) + QStringLiteral(" (win error code: %1)").arg(osCode),
-        hintFor(operation, osCode))
+        hintFor(operation, osCode, portName))
     , m_operation(operation)
     , m_osCode(osCode)
 { }

@@ -4,9 +4,13 @@
 #include "exception.h"
 #include "notices.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 
+#include <algorithm>
 #include <map>
 
 namespace ErrorBox {
@@ -20,6 +24,38 @@ int s_suppressed = 0;
 // Retrying sources whose run has been reported, with the failure reported.
 std::map<const void *, QString> s_reportedRuns;
 
+// A text too long for the screen, shortened in the middle for display; the message itself, as a
+// string, stays whole. The box wraps its text at words, at about half the screen's width: a word
+// wider than that is shortened to it, and the whole to a third of the screen's height of such
+// lines, half filled to allow for the wrapping, which leaves room for the hint and the button.
+QString fitToScreen(const QString &text, const QFont &font)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return text;
+    const QRect area = screen->availableGeometry();
+    const QFontMetrics metrics(font);
+    const int lineWidth = std::max(200, area.width() / 2);
+    const int lines = std::max(3, area.height() / 3 / std::max(1, metrics.lineSpacing()));
+    const int room = lineWidth * lines / 2;
+    QString fitted;
+    qsizetype wordStart = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && !text.at(at).isSpace())
+            continue;
+        const QString word = text.mid(wordStart, at - wordStart);
+        fitted += metrics.horizontalAdvance(word) > lineWidth
+            ? metrics.elidedText(word, Qt::ElideMiddle, lineWidth)
+            : word;
+        if (at < text.size())
+            fitted += text.at(at);
+        wordStart = at + 1;
+    }
+    if (metrics.horizontalAdvance(fitted) <= room)
+        return fitted;
+    return metrics.elidedText(fitted, Qt::ElideMiddle, room);
+}
+
 void summariseIn(QMessageBox &box, const QString &latest)
 {
     const QString summary = latest == s_shownMessage
@@ -27,7 +63,7 @@ void summariseIn(QMessageBox &box, const QString &latest)
               .arg(s_suppressed)
         : QStringLiteral("Hubo %1 errores más mientras este aviso estaba abierto; el último: %2")
               .arg(s_suppressed)
-              .arg(textFor(latest));
+              .arg(fitToScreen(textFor(latest), box.font()));
     // The hint still holds: the count comes after it.
     box.setInformativeText(
         s_shownHint.isEmpty() ? summary : s_shownHint + QLatin1Char('\n') + summary);
@@ -49,7 +85,8 @@ void show(const QString &message, const QString &hint)
         summariseIn(*s_openBox, message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, Application::title(), textFor(message));
+    QMessageBox box(QMessageBox::Critical, Application::title(), QString());
+    box.setText(fitToScreen(textFor(message), box.font()));
     Notices::setUpOkButton(box);
     if (!hint.isEmpty())
         box.setInformativeText(hint);

@@ -22,8 +22,9 @@ namespace ErrorBox {
 QString textFor(const QString &message);
 
 // Shows the message modally (error icon, one OK, the application title as caption), with the
-// hint, when there is one, as the box's second line; returns when the box is closed; returns at
-// once when a box is already open.
+// hint, when there is one, as the box's second line; a text too long for the screen is
+// shortened in the middle for display, so that the box and its button stay on screen; returns when
+// the box is closed; returns at once when a box is already open.
 void show(const QString &message, const QString &hint = {});
 
 // What a handler raised: the message (empty when it was no toolkit error or exception) and the

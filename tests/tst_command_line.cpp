@@ -109,7 +109,9 @@ void TestCommandLine::missingPortFailsOnlyOnActivar()
     window->activateButton->click();
     clock.advanceBy(1000ms);
     QCOMPARE(boxes.texts(), QStringList {"Unable to open com port (win error code: 2)"});
-    QCOMPARE(boxes.records().first().informativeText, QString());
+    QVERIFY2(boxes.records().first().informativeText.startsWith(
+                 "El puerto «/dev/no-such-board» no existe. ¿Está conectada la placa?"),
+        qPrintable(boxes.records().first().informativeText));
     QVERIFY(!window->comPort->isOpen());
     QVERIFY(!window->connectionLamp->isLit());
     QVERIFY(!window->redUpButton->isEnabled());

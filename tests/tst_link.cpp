@@ -1,5 +1,6 @@
 // The serial link below the window: the POSIX backend on a pseudo-terminal, the port component's
 // setters on an open and a closed port, its errors, port names and the system's port list.
+#include "com_error_texts.h"
 #include "com_port.h"
 #include "com_port_error.h"
 #include "fake_system.h"
@@ -114,6 +115,8 @@ private slots:
     void closeWaitsBoundedForQueuedOutput();
     void openFailures_data();
     void openFailures();
+    void hintsSayWhatToDo_data();
+    void hintsSayWhatToDo();
     void portNamesAsDevicePaths_data();
     void portNamesAsDevicePaths();
     void settersOnAClosedPortOnlyStore();
@@ -400,6 +403,73 @@ void TestLink::openFailures()
     QVERIFY(lamp.isEmpty());
     QCOMPARE(failureOf([&] { port.write("700"); }),
         QString("WriteFile function failed (win error code: %1)").arg(EBADF));
+}
+
+void TestLink::hintsSayWhatToDo_data()
+{
+    using serial::Operation;
+    QTest::addColumn<bool>("windows"); // whose error codes
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("osCode");
+    QTest::addColumn<int>("cause");
+    const auto row
+        = [](const char *name, bool windows, Operation operation, int code, ErrorCause cause) {
+              QTest::addRow("%s %s %d", windows ? "Windows" : "Linux", name, code)
+                  << windows << int(operation) << code << int(cause);
+          };
+    row("open", false, Operation::Open, ENOENT, ErrorCause::NoSuchPort);
+    row("open, empty UART slot", false, Operation::Open, EIO, ErrorCause::NoSuchPort);
+    row("open, locked by another", false, Operation::Open, EWOULDBLOCK, ErrorCause::InUse);
+    row("open, held exclusively", false, Operation::Open, EBUSY, ErrorCause::InUse);
+    row("open", false, Operation::Open, EACCES, ErrorCause::NoPermission);
+    row("open, a folder", false, Operation::Open, EISDIR, ErrorCause::NotSerial);
+    row("line settings", false, Operation::SetLineSettings, ENOTTY, ErrorCause::NotSerial);
+    row("line settings", false, Operation::SetLineSettings, EINVAL, ErrorCause::Unknown);
+    row("write", false, Operation::Write, EBADF, ErrorCause::NotOpen);
+    row("write", false, Operation::Write, EIO, ErrorCause::Unplugged);
+    row("write", false, Operation::Write, ETIMEDOUT, ErrorCause::Stalled);
+    row("write", false, Operation::Write, EACCES, ErrorCause::Unknown);
+    row("open", true, Operation::Open, 2, ErrorCause::NoSuchPort);
+    row("open", true, Operation::Open, 5, ErrorCause::InUse);
+    row("open", true, Operation::Open, 32, ErrorCause::InUse);
+    row("queues", true, Operation::SetupQueues, 1, ErrorCause::NotSerial);
+    row("write", true, Operation::Write, 6, ErrorCause::NotOpen);
+    row("write", true, Operation::Write, 5, ErrorCause::Unplugged);
+    row("write", true, Operation::Write, 21, ErrorCause::Unplugged);
+    row("write", true, Operation::Write, 1167, ErrorCause::Unplugged);
+    row("write", true, Operation::Write, 1460, ErrorCause::Stalled);
+    row("write", true, Operation::Write, 9, ErrorCause::Unknown);
+    row("list", true, Operation::ListPorts, 2, ErrorCause::Unknown);
+}
+
+// Both systems' codes to what the box's second line tells the user; the program's own system
+// names the port in the hint.
+void TestLink::hintsSayWhatToDo()
+{
+    QFETCH(bool, windows);
+    QFETCH(int, operation);
+    QFETCH(int, osCode);
+    QFETCH(int, cause);
+    const ErrorCodes codes = windows ? ErrorCodes::Win32 : ErrorCodes::Posix;
+    QCOMPARE(int(comErrorCause(codes, serial::Operation(operation), osCode)), cause);
+    if (windows)
+        return;
+    const QString hint = ComPortError(serial::Operation(operation), osCode, "/dev/ttyACM0").hint();
+    const QMap<ErrorCause, QString> starts {{ErrorCause::Unknown, ""},
+        {ErrorCause::NoSuchPort, "El puerto «/dev/ttyACM0» no existe. ¿Está conectada la placa?"},
+        {ErrorCause::InUse, "Otro programa está usando el puerto «/dev/ttyACM0»"},
+        {ErrorCause::NoPermission, "Su usuario no tiene permiso"},
+        {ErrorCause::NotSerial, "«/dev/ttyACM0» no es un puerto serie."},
+        {ErrorCause::NotOpen, "El puerto no está abierto: pulse «Activar» primero."},
+        {ErrorCause::Unplugged, "La placa se desconectó. Vuelva a conectarla"},
+        {ErrorCause::Stalled, "La placa no está recibiendo"}};
+    const QString start = starts.value(ErrorCause(cause));
+    QVERIFY2(start.isEmpty() ? hint.isEmpty() : hint.startsWith(start), qPrintable(hint));
+    // With no port chosen the box says so instead of naming an empty port.
+    if (ErrorCause(cause) == ErrorCause::NoSuchPort)
+        QVERIFY(ComPortError(serial::Operation::Open, osCode)
+                    .hint()
+                    .startsWith("No hay ningún puerto elegido"));
 }
 
 void TestLink::portNamesAsDevicePaths_data()

@@ -358,18 +358,20 @@ void TestMainWindow::activationFailuresAndTheDialoutHint_data()
 {
     QTest::addColumn<serial::Operation>("operation");
     QTest::addColumn<int>("osCode");
-    QTest::addColumn<bool>("hinted");
-    QTest::newRow("open refused") << serial::Operation::Open << EACCES << true;
-    QTest::newRow("open of a missing port") << serial::Operation::Open << ENOENT << false;
-    QTest::newRow("open of a held port") << serial::Operation::Open << EBUSY << false;
-    QTest::newRow("line settings refused") << serial::Operation::SetLineSettings << EACCES << false;
+    QTest::addColumn<QString>("hint"); // how the second line starts; "dialout": the group's hint
+    QTest::newRow("open refused") << serial::Operation::Open << EACCES << "dialout";
+    QTest::newRow("open of a missing port")
+        << serial::Operation::Open << ENOENT << "El puerto «@» no existe.";
+    QTest::newRow("open of a held port")
+        << serial::Operation::Open << EBUSY << "Otro programa está usando el puerto «@»";
+    QTest::newRow("line settings refused") << serial::Operation::SetLineSettings << EACCES << "";
 }
 
 void TestMainWindow::activationFailuresAndTheDialoutHint()
 {
     QFETCH(serial::Operation, operation);
     QFETCH(int, osCode);
-    QFETCH(bool, hinted);
+    QFETCH(QString, hint);
     auto device = std::make_unique<FlakyDevice>();
     device->failOn(operation, osCode);
     WindowRig rig(std::move(device));
@@ -378,10 +380,13 @@ void TestMainWindow::activationFailuresAndTheDialoutHint()
     QCOMPARE(boxes.texts(),
         QStringList {
             QString("%1 (win error code: %2)").arg(ComPortError::baseText(operation)).arg(osCode)});
-    if (hinted)
-        checkDialoutHint(boxes.records().first().informativeText);
+    const QString shown = boxes.records().first().informativeText;
+    if (hint == "dialout")
+        checkDialoutHint(shown);
+    else if (hint.isEmpty())
+        QCOMPARE(shown, QString());
     else
-        QCOMPARE(boxes.records().first().informativeText, QString());
+        QVERIFY2(shown.startsWith(hint.replace("@", rig.board.path())), qPrintable(shown));
 }
 
 void TestMainWindow::activatingAPortTheUserMayNotOpenHintsAtTheDialoutGroup()

@@ -14,7 +14,9 @@
 #include <QFontDatabase>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -28,6 +30,8 @@ private slots:
     void errorBoxText();
     void applicationTitle_data();
     void applicationTitle();
+    void longTextsKeepTheBoxOnScreen_data();
+    void longTextsKeepTheBoxOnScreen();
     void guardShowsWhatAHandlerRaises_data();
     void guardShowsWhatAHandlerRaises();
     void failuresWhileABoxIsOpenAreCountedNotStacked();
@@ -97,6 +101,51 @@ void TestPlatform::applicationTitle()
     QFETCH(QString, path);
     QFETCH(QString, title);
     QCOMPARE(Application::titleFromPath(path), title);
+}
+
+void TestPlatform::longTextsKeepTheBoxOnScreen_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("shortened");
+    const QString typed = QString(180000, QChar('7'));
+    QTest::newRow("short") << "'12a' is not a valid floating point value" << false;
+    QTest::newRow("180,000 digits typed into a level box")
+        << "'" + typed + "' is not a valid floating point value" << true;
+    QTest::newRow("180,000 characters in words")
+        << QString("palabra ").repeated(22500) + "fin" << true;
+}
+
+// A level box holding 180,000 characters once gave a box 32,767 px tall with its button off
+// screen: the box shows the text shortened in the middle, its start and its end kept.
+void TestPlatform::longTextsKeepTheBoxOnScreen()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, shortened);
+    QRect box;
+    QString shown;
+    ModalBoxes boxes([&](QWidget &modal) {
+        box = modal.frameGeometry();
+        shown = static_cast<QMessageBox &>(modal).text();
+        ModalBoxes::closeNormally(modal);
+    });
+    ErrorBox::guard([&] { throw Exception(message); });
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(box.width() <= screen.width() && box.height() <= screen.height(),
+        qPrintable(QString("%1 x %2 on %3 x %4")
+                       .arg(box.width())
+                       .arg(box.height())
+                       .arg(screen.width())
+                       .arg(screen.height())));
+    const QString text = ErrorBox::textFor(message);
+    if (!shortened) {
+        QCOMPARE(shown, text);
+        return;
+    }
+    QVERIFY(shown.size() < text.size() / 10);
+    QVERIFY(shown.contains(QChar(0x2026))); // the ellipsis
+    QVERIFY2(text.startsWith(shown.left(shown.indexOf(QChar(0x2026)))), qPrintable(shown.left(40)));
+    QVERIFY2(
+        text.endsWith(shown.mid(shown.indexOf(QChar(0x2026)) + 1)), qPrintable(shown.right(40)));
 }
 
 void TestPlatform::guardShowsWhatAHandlerRaises_data()

@@ -79,6 +79,18 @@ bool processHolds(const std::string &pid, const std::string &path)
 
 } // namespace
 
+std::string describeAnnouncedPort(const std::string &portName)
+{
+    const std::string folder = announceFolder();
+    const std::string prefix = folder + "/" + kLinkPrefix;
+    if (portName.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    const std::vector<std::string> live = listAnnouncedPorts(folder);
+    if (std::find(live.begin(), live.end(), portName) == live.end())
+        return {};
+    return virtualBoardTitle(readLink(portName));
+}
+
 std::string announceFolder()
 {
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -154,6 +166,11 @@ PortAnnouncement::~PortAnnouncement()
 
 #else
 
+std::string describeAnnouncedPort(const std::string &)
+{
+    return {};
+}
+
 std::string announceFolder()
 {
     return {};
@@ -165,6 +182,11 @@ std::vector<std::string> listAnnouncedPorts(const std::string &)
 }
 
 #endif
+
+std::string virtualBoardTitle(const std::string &slavePath)
+{
+    return "Placa virtual LatasRGB (" + slavePath + ")";
+}
 
 std::vector<std::string> listPortsWithAnnounced()
 {

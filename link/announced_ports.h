@@ -23,6 +23,14 @@ std::vector<std::string> listAnnouncedPorts(const std::string &folder);
 // The system's serial ports (listPorts) and the announced boards.
 std::vector<std::string> listPortsWithAnnounced();
 
+// A virtual board's title, naming the pseudo-terminal it holds: "Placa virtual LatasRGB
+// (/dev/pts/3)". Its window carries it, and the port list describes its announced port by it.
+std::string virtualBoardTitle(const std::string &slavePath);
+
+// The title of the board that an announced port name stands for (see listAnnouncedPorts());
+// empty for any other name.
+std::string describeAnnouncedPort(const std::string &portName);
+
 #ifdef __linux__
 // Announces a pseudo-terminal slave held by this process: makes the folder (mode 0700) when it
 // is missing and puts the link in it; the destructor removes the link. When the folder belongs to

@@ -19,7 +19,8 @@ std::vector<std::string> listPorts();
 
 // What stands behind a port name, for people: on Linux the USB maker and product from sysfs
 // ("Arduino (www.arduino.cc) Arduino Uno") or else the driver's name, followed by the kernel
-// device path when the name is another one. Empty when nothing is known; never fails.
+// device path when the name is another one; for a virtual board's announced port, the board's
+// title. Empty when nothing is known; never fails.
 std::string describePort(const std::string &portName);
 
 #ifndef _WIN32

@@ -1,5 +1,6 @@
 #include "port_list.h"
 
+#include "announced_ports.h"
 #include "serial_device.h"
 #include "serial_device_posix.h"
 
@@ -161,6 +162,8 @@ std::vector<std::string> listPorts()
 
 std::string describePort(const std::string &portName)
 {
+    if (std::string board = describeAnnouncedPort(portName); !board.empty())
+        return board;
     const SystemPaths &paths = systemPaths();
     const std::string path = posixDevicePath(portName);
     const std::string kernelName = kernelNameOf(path, paths);

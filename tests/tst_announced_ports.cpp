@@ -302,6 +302,12 @@ void TestAnnouncedPorts::boardProcessAnnouncesAndWithdraws()
 
     ::kill(static_cast<pid_t>(board.processId()), signalNumber);
     QVERIFY(board.waitForFinished(20000));
+    // Nothing on standard error but its port: no word about a sound server it did not need.
+    for (const QByteArray &said : board.readAllStandardError().split('\n')) {
+        QVERIFY2(said.isEmpty() || said.startsWith("latasrgb-placa: puerto ")
+                || said == "This plugin does not support propagateSizeHints()",
+            said.constData());
+    }
     if (withdrawn) {
         QCOMPARE(board.exitStatus(), QProcess::NormalExit);
         QCOMPARE(board.exitCode(), 0);
@@ -320,11 +326,15 @@ void TestAnnouncedPorts::dialogOffersAnnouncedBoards()
     const serial::PortAnnouncement announcement(
         serial::announceFolder(), rig.board.path().toStdString());
     QStringList offered;
+    QString description;
     {
         ModalBoxes boxes([&](QWidget &modal) {
             if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
-                for (int i = 0; i < dialog->portBox->count(); ++i)
+                for (int i = 0; i < dialog->portBox->count(); ++i) {
                     offered.append(dialog->portBox->itemText(i));
+                    if (offered.last() == QString::fromStdString(announcement.name()))
+                        description = dialog->portBox->itemData(i, Qt::ToolTipRole).toString();
+                }
             }
             ModalBoxes::closeNormally(modal);
         });
@@ -334,6 +344,8 @@ void TestAnnouncedPorts::dialogOffersAnnouncedBoards()
     QVERIFY(!announcement.name().empty());
     QVERIFY2(offered.contains(QString::fromStdString(announcement.name())),
         qPrintable(offered.join(", ")));
+    // Described by the board's title, as a USB board is by its maker and product.
+    QCOMPARE(description, "Placa virtual LatasRGB (" + rig.board.path() + ")");
 }
 
 QTEST_MAIN(TestAnnouncedPorts)

@@ -99,6 +99,7 @@ class TestVirtualBoard : public QObject
 
 private slots:
     void levelsFollowTheWindow();
+    void windowTitleNamesItsPort();
     void sequenceRunsOnTheBoardsClock();
     void audioRhythmFollowsTheSoundSlider();
     void wrongLineGivesNoiseAndANote_data();
@@ -112,6 +113,14 @@ private slots:
     void lightOnScreenFollowsTheBrightnessCurve_data();
     void lightOnScreenFollowsTheBrightnessCurve();
 };
+
+// Two boards are told apart on the task bar by the pseudo-terminal each holds.
+void TestVirtualBoard::windowTitleNamesItsPort()
+{
+    BoardRig rig;
+    rig.boardWindow.setPort("/run/user/1000/latasrgb/placa-42", "/dev/pts/7", QString());
+    QCOMPARE(rig.boardWindow.windowTitle(), QString("Placa virtual LatasRGB (/dev/pts/7)"));
+}
 
 // "Activar", presets, steps and "Resetear": the board's levels are the window's values, as the
 // firmware keeps them, and its window shows them with each code and its time.

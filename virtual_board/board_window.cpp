@@ -1,5 +1,6 @@
 #include "board_window.h"
 
+#include "announced_ports.h"
 #include "can_view.h"
 
 #include <QFormLayout>
@@ -109,6 +110,8 @@ BoardWindow::BoardWindow(VirtualBoard &board, QWidget *parent)
 
 void BoardWindow::setPort(const QString &name, const QString &slavePath, const QString &problem)
 {
+    // Two boards are told apart on the task bar.
+    setWindowTitle(QString::fromStdString(serial::virtualBoardTitle(slavePath.toStdString())));
     if (problem.isEmpty()) {
         m_port->setText(QStringLiteral("Puerto para LatasRGB: <b>%1</b> (%2)")
                             .arg(name.toHtmlEscaped(), slavePath.toHtmlEscaped()));

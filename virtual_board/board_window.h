@@ -21,8 +21,8 @@ class BoardWindow : public QWidget
 public:
     explicit BoardWindow(VirtualBoard &board, QWidget *parent = nullptr);
 
-    // The port name to give LatasRGB and the pseudo-terminal behind it; a non-empty problem says
-    // why the port could not be announced.
+    // The port name to give LatasRGB and the pseudo-terminal behind it, which the window's title
+    // names too; a non-empty problem says why the port could not be announced.
     void setPort(const QString &name, const QString &slavePath, const QString &problem);
     // The microphone heard in "Audio Ritmo"; empty when the computer has none.
     void setMicrophone(const QString &description);

@@ -70,7 +70,8 @@ int main(int argc, char *argv[])
     window.setPort(portName, pty.slavePath(),
         announcement.error() ? QString::fromLocal8Bit(std::strerror(announcement.error()))
                              : QString());
-    window.setMicrophone(sound.description());
+    QObject::connect(&board, &VirtualBoard::listeningChanged, &window,
+        [&window, &sound] { window.setMicrophone(sound.description()); });
     window.show();
 
     std::fprintf(stderr, "latasrgb-placa: puerto %s\n", qPrintable(portName));

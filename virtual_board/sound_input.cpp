@@ -25,7 +25,10 @@ uint16_t counts(double sample)
 
 struct SoundInput::Device
 {
-    QAudioDevice input = QMediaDevices::defaultAudioInput();
+    // Looked up once the board first listens: asking for it starts the sound system, which
+    // complains on standard error when there is no sound server.
+    bool lookedUp = false;
+    QAudioDevice input;
     QAudioFormat format;
     std::unique_ptr<QAudioSource> source;
     QIODevice *stream = nullptr;
@@ -38,8 +41,15 @@ struct SoundInput::Device
 SoundInput::SoundInput(QObject *parent)
     : QObject(parent)
     , m_device(std::make_unique<Device>())
+{ }
+
+void SoundInput::lookUp()
 {
     Device &device = *m_device;
+    if (device.lookedUp)
+        return;
+    device.lookedUp = true;
+    device.input = QMediaDevices::defaultAudioInput();
     if (device.input.isNull())
         return;
     device.format.setSampleRate(kSampleRate);
@@ -59,6 +69,8 @@ QString SoundInput::description() const
 
 void SoundInput::setActive(bool active)
 {
+    if (active)
+        lookUp();
     Device &device = *m_device;
     if (device.input.isNull() || active == (device.source != nullptr))
         return;
@@ -114,5 +126,7 @@ QString SoundInput::description() const
 }
 
 void SoundInput::setActive(bool) { }
+
+void SoundInput::lookUp() { }
 
 #endif

@@ -12,7 +12,8 @@
 // millisecond of sound becomes the lowest and highest sample that the board's A0 would read from
 // a microphone module biased at mid-supply. Without Qt Multimedia or without an input device
 // there is nothing to hear, which is no error: the slider "Nivel de sonido" stands in. The
-// device is opened only while the board listens, so an idle board records nothing.
+// device is looked up when the board first listens and opened only while it listens, so an idle
+// board records nothing and, without a sound server, says nothing about it.
 class SoundInput : public QObject
 {
     Q_OBJECT
@@ -21,7 +22,7 @@ public:
     explicit SoundInput(QObject *parent = nullptr);
     ~SoundInput() override;
 
-    // The input's name; empty when there is none.
+    // The input's name; empty when there is none or the board has not listened yet.
     QString description() const;
     void setActive(bool active);
 
@@ -29,6 +30,8 @@ signals:
     void heard(const std::vector<VirtualBoard::Sound> &sounds);
 
 private:
+    void lookUp();
+
     struct Device;
     std::unique_ptr<Device> m_device;
 };

@@ -10,7 +10,8 @@ QString hintFor(serial::Operation operation, int osCode, const QString &portName
     if (cause == ErrorCause::NoSuchPort && portName.isEmpty())
         return QStringLiteral("No hay ningún puerto elegido: elija el de la placa con "
                               "«Seleccionar COM de Arduino».");
-    return QString::fromUtf8(comErrorHint(cause)).arg(portName);
+    // Not every hint names the port: arg() would warn about those.
+    return QString::fromUtf8(comErrorHint(cause)).replace(QStringLiteral("%1"), portName);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The user manual quotes every box the program shows, word for word: the window is driven into
 // each of them here, and each text and each hint under it must stand in docs/manual/manual.md
-// (with the system's error code as "N", a rejected text as "…" and a count as "N", as the manual
-// writes them).
+// (with the system's error code as "N", a rejected text as "…", a count as "N" and a port's name
+// as "…", as the manual writes them).
 #include "com_port.h"
 #include "com_port_error.h"
 #include "error_box.h"
@@ -31,6 +31,8 @@ QString asQuoted(QString text)
         QStringLiteral("\\1 N"));
     text.replace(
         QRegularExpression(QStringLiteral("el último: .*$")), QStringLiteral("el último: …"));
+    // A hint names the port the test used.
+    text.replace(QRegularExpression(QStringLiteral("«(/dev/|COM)[^»]*»")), QStringLiteral("«…»"));
     return collapsed(text);
 }
 

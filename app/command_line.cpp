@@ -35,5 +35,5 @@ void CommandLine::process(const QStringList &arguments)
 void CommandLine::applyTo(MainWindow &window) const
 {
     if (m_parser.isSet(m_port))
-        window.comPort->setPortName(m_parser.value(m_port));
+        window.setPortName(m_parser.value(m_port));
 }

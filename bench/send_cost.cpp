@@ -2,6 +2,7 @@
 // (the button's click, the guard, the handler, the port's write) until the three bytes are in
 // the kernel, on a pseudo-terminal. Prints the median and the 99th percentile over many sends.
 #include "bench_pty.h"
+#include "bench_window.h"
 #include "main_window.h"
 #include "serial_device_posix.h"
 #include "virtual_scheduler.h"
@@ -30,8 +31,8 @@ int main(int argc, char *argv[])
 
     VirtualScheduler clock;
     MainWindow window(clock, std::make_unique<serial::PosixDevice>());
-    window.comPort->setPortName(board.path());
-    window.activateButton->click();
+    window.setPortName(board.path());
+    buttonNamed(window, "activateButton")->click();
     clock.advanceBy(std::chrono::milliseconds(100));
     drain();
 
@@ -40,7 +41,7 @@ int main(int argc, char *argv[])
     costs.reserve(static_cast<std::size_t>(sends));
     for (int i = 0; i < sends; ++i) {
         const auto begun = Clock::now();
-        window.resetButton->click();
+        buttonNamed(window, "resetButton")->click();
         costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begun).count());
         if (i % 64 == 63)
             drain(); // keep the pseudo-terminal's queue from filling

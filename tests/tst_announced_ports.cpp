@@ -328,7 +328,7 @@ void TestAnnouncedPorts::dialogOffersAnnouncedBoards()
             }
             ModalBoxes::closeNormally(modal);
         });
-        rig.window->selectPortButton->click();
+        rig.ui.selectPortButton->click();
     }
     qputenv("XDG_RUNTIME_DIR", saved);
     QVERIFY(!announcement.name().empty());

@@ -5,6 +5,7 @@
 #include "modal_boxes.h"
 #include "serial_device_posix.h"
 #include "virtual_scheduler.h"
+#include "window_controls.h"
 
 #include <QtTest>
 
@@ -54,9 +55,10 @@ void TestCommandLine::portToStartOn()
     ModalBoxes boxes;
     VirtualScheduler clock;
     const auto window = startWith(options, clock);
-    QCOMPARE(window->comPort->portName(), port);
-    QVERIFY(!window->comPort->isOpen());
-    QVERIFY(!window->redUpButton->isEnabled());
+    const WindowControls ui(*window);
+    QCOMPARE(ui.comPort->portName(), port);
+    QVERIFY(!ui.comPort->isOpen());
+    QVERIFY(!ui.redUpButton->isEnabled());
     QVERIFY(boxes.records().isEmpty());
 }
 
@@ -68,13 +70,14 @@ void TestCommandLine::missingPortFailsOnlyOnActivar()
     clock.advanceBy(1000ms);
     QVERIFY(boxes.records().isEmpty());
 
-    window->activateButton->click();
+    const WindowControls ui(*window);
+    ui.activateButton->click();
     clock.advanceBy(1000ms);
     QCOMPARE(boxes.texts(), QStringList {"Unable to open com port (win error code: 2)"});
     QCOMPARE(boxes.records().first().informativeText, QString());
-    QVERIFY(!window->comPort->isOpen());
-    QVERIFY(!window->connectionLamp->isLit());
-    QVERIFY(!window->redUpButton->isEnabled());
+    QVERIFY(!ui.comPort->isOpen());
+    QVERIFY(!ui.connectionLamp->isLit());
+    QVERIFY(!ui.redUpButton->isEnabled());
 }
 
 void TestCommandLine::textOnlyRequests_data()

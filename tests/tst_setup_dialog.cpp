@@ -50,7 +50,7 @@ QStringList runDialog(
             ModalBoxes::closeNormally(modal);
         }
     });
-    window.selectPortButton->click();
+    WindowControls(window).selectPortButton->click();
     return boxes.texts();
 }
 
@@ -92,7 +92,8 @@ void TestSetupDialog::listsAndInitialSelections()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortList([&] {
+    const WindowControls &ui = rig.ui;
+    ui.comPort->setPortList([&] {
         return std::vector<std::string> {"COM2", rig.board.path().toStdString(), "COM10"};
     });
     QStringList shown[6];
@@ -160,8 +161,9 @@ void TestSetupDialog::cancelChangesNothing()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortList([] { return std::vector<std::string> {"COM3"}; });
-    const LineSettings before = window.comPort->settings();
+    const WindowControls &ui = rig.ui;
+    ui.comPort->setPortList([] { return std::vector<std::string> {"COM3"}; });
+    const LineSettings before = ui.comPort->settings();
     runDialog(
         window,
         [](PortDialog &dialog) {
@@ -170,8 +172,8 @@ void TestSetupDialog::cancelChangesNothing()
                 list->setCurrentIndex(0);
         },
         false);
-    QCOMPARE(window.comPort->portName(), rig.board.path());
-    QVERIFY(window.comPort->settings() == before);
+    QCOMPARE(ui.comPort->portName(), rig.board.path());
+    QVERIFY(ui.comPort->settings() == before);
 }
 
 void TestSetupDialog::keysOfTheDialog_data()
@@ -189,8 +191,8 @@ void TestSetupDialog::keysOfTheDialog()
     QFETCH(int, key);
     QFETCH(bool, applied);
     WindowRig rig;
-    MainWindow &window = *rig.window;
-    window.comPort->setPortList(
+    const WindowControls &ui = rig.ui;
+    ui.comPort->setPortList(
         [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     bool shown = false;
     ModalBoxes boxes([&](QWidget &modal) {
@@ -203,10 +205,10 @@ void TestSetupDialog::keysOfTheDialog()
         QTest::keyClick(dialog->baudRateBox, Qt::Key(key),
             key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     });
-    window.selectPortButton->click();
+    ui.selectPortButton->click();
     QVERIFY(shown);
     QCOMPARE(boxes.records().size(), 1);
-    QCOMPARE(window.comPort->baudRate(), applied ? Baud115200 : Baud9600);
+    QCOMPARE(ui.comPort->baudRate(), applied ? Baud115200 : Baud9600);
 }
 
 // "COM1" is the name of /dev/ttyS0: the list shows it selected, and "OK" with only the baud rate
@@ -216,13 +218,14 @@ void TestSetupDialog::comOneIsItsListedDevice()
     FakeSystem system;
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     system.addUart("ttyS0", rig.board.path());
     system.addUart("ttyS1", {});
-    window.comPort->setPortName("COM1"); // the system's list, read through the fake tree
+    ui.comPort->setPortName("COM1"); // the system's list, read through the fake tree
     QCOMPARE(rig.activate(), QByteArray("700"));
 
     int changes = 0;
-    connect(window.comPort, &ComPort::connectionChanged, window.comPort, [&] { ++changes; });
+    connect(ui.comPort, &ComPort::connectionChanged, ui.comPort, [&] { ++changes; });
     QString selected;
     QString tip;
     runDialog(window, [&](PortDialog &dialog) {
@@ -233,11 +236,11 @@ void TestSetupDialog::comOneIsItsListedDevice()
     QCOMPARE(selected, system.dev() + "/ttyS0");
     QCOMPARE(tip, QString("serial8250"));
     QCOMPARE(changes, 0); // neither closed nor opened again
-    QVERIFY(window.comPort->isOpen());
-    QVERIFY(window.connectionLamp->isLit());
-    QCOMPARE(window.comPort->portName(), system.dev() + "/ttyS0");
+    QVERIFY(ui.comPort->isOpen());
+    QVERIFY(ui.connectionLamp->isLit());
+    QCOMPARE(ui.comPort->portName(), system.dev() + "/ttyS0");
     QCOMPARE(rig.board.baudRate(), 57600);
-    QCOMPARE(errorsOf([&] { window.resetButton->click(); }), QStringList());
+    QCOMPARE(errorsOf([&] { ui.resetButton->click(); }), QStringList());
     QCOMPARE(rig.board.takeBytes(), QByteArray("999"));
 }
 
@@ -247,14 +250,15 @@ void TestSetupDialog::stableNameOfABoard()
     FakeSystem system;
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     const QString stable = system.addUsbBoard("ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno",
         "usb-Arduino__www.arduino.cc__0043_7583333353035161A0C1-if00", rig.board.path());
     system.addUart("ttyS0", {});
-    window.comPort->setPortName(system.dev() + "/ttyACM0");
+    ui.comPort->setPortName(system.dev() + "/ttyACM0");
     QCOMPARE(rig.activate(), QByteArray("700"));
 
     int changes = 0;
-    connect(window.comPort, &ComPort::connectionChanged, window.comPort, [&] { ++changes; });
+    connect(ui.comPort, &ComPort::connectionChanged, ui.comPort, [&] { ++changes; });
     QStringList shown;
     QString selected;
     QString tip;
@@ -273,8 +277,8 @@ void TestSetupDialog::stableNameOfABoard()
     QVERIFY2(
         popupWidth > nameWidth, qPrintable(QString("%1 <= %2").arg(popupWidth).arg(nameWidth)));
     QCOMPARE(changes, 0);
-    QCOMPARE(window.comPort->portName(), stable);
-    window.resetButton->click();
+    QCOMPARE(ui.comPort->portName(), stable);
+    ui.resetButton->click();
     QCOMPARE(rig.board.takeBytes(), QByteArray("999"));
 }
 
@@ -285,9 +289,10 @@ void TestSetupDialog::boardPluggedInAgainUnderANewKernelName()
     FakeSystem system;
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     const QString stable = system.addUsbBoard(
         "ttyACM0", "Arduino", "Arduino Uno", "usb-Arduino_Uno-if00", rig.board.path());
-    window.comPort->setPortName(system.dev() + "/ttyACM0");
+    ui.comPort->setPortName(system.dev() + "/ttyACM0");
     QCOMPARE(rig.activate(), QByteArray("700"));
 
     rig.board.unplug();
@@ -305,9 +310,9 @@ void TestSetupDialog::boardPluggedInAgainUnderANewKernelName()
     });
     QCOMPARE(selected, QString()); // the old name is listed no more
     QCOMPARE(shown.size(), 1); // the dialog, no error
-    QVERIFY(window.connectionLamp->isLit());
-    QCOMPARE(window.comPort->portName(), stable);
-    window.resetButton->click();
+    QVERIFY(ui.connectionLamp->isLit());
+    QCOMPARE(ui.comPort->portName(), stable);
+    ui.resetButton->click();
     QCOMPARE(replugged.takeBytes(), QByteArray("999"));
 }
 
@@ -315,7 +320,8 @@ void TestSetupDialog::flowControlStaysInForceAfterActivation()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortList(
+    const WindowControls &ui = rig.ui;
+    ui.comPort->setPortList(
         [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     const auto choose = [&](FlowControl flow) {
         runDialog(
@@ -332,7 +338,7 @@ void TestSetupDialog::flowControlStaysInForceAfterActivation()
     QCOMPARE(flags(), (QList<bool> {true, false, false}));
     choose(SoftwareFlow); // on the open link: at once
     QCOMPARE(flags(), (QList<bool> {false, true, true}));
-    window.activateButton->click();
+    ui.activateButton->click();
     rig.clock.advanceBy(100ms);
     QCOMPARE(flags(), (QList<bool> {false, true, true}));
     choose(NoFlow);
@@ -343,12 +349,13 @@ void TestSetupDialog::baudRateOnAnOpenLinkAppliesAtOnce()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortList(
+    const WindowControls &ui = rig.ui;
+    ui.comPort->setPortList(
         [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     rig.activate();
     runDialog(window, [](PortDialog &dialog) { dialog.baudRateBox->setCurrentText("115200"); });
     QCOMPARE(rig.board.baudRate(), 115200);
-    window.activateButton->click();
+    ui.activateButton->click();
     QCOMPARE(rig.board.baudRate(), 9600);
 }
 
@@ -356,16 +363,17 @@ void TestSetupDialog::changeOfPortOnAnOpenLink()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     PtyController second;
-    window.comPort->setPortList([&] {
+    ui.comPort->setPortList([&] {
         return std::vector<std::string> {
             rig.board.path().toStdString(), second.path().toStdString()};
     });
     rig.activate();
     QList<bool> lamp;
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
-    connect(window.comPort, &ComPort::connectionChanged, &listening,
-        [&](bool) { lamp.append(window.connectionLamp->isLit()); });
+    connect(ui.comPort, &ComPort::connectionChanged, &listening,
+        [&](bool) { lamp.append(ui.connectionLamp->isLit()); });
     runDialog(window, [&](PortDialog &dialog) {
         dialog.portBox->setCurrentText(second.path());
         dialog.baudRateBox->setCurrentText("57600");
@@ -373,8 +381,8 @@ void TestSetupDialog::changeOfPortOnAnOpenLink()
     QCOMPARE(lamp, (QList<bool> {false, true}));
     QCOMPARE(second.baudRate(), 57600);
     QCOMPARE(second.takeBytes(), QByteArray()); // no "700" on a change of port
-    QVERIFY(window.redUpButton->isEnabled());
-    window.resetButton->click();
+    QVERIFY(ui.redUpButton->isEnabled());
+    ui.resetButton->click();
     QCOMPARE(second.takeBytes(), QByteArray("999"));
     QCOMPARE(rig.board.takeBytes(), QByteArray());
 }
@@ -382,11 +390,11 @@ void TestSetupDialog::changeOfPortOnAnOpenLink()
 void TestSetupDialog::newPortThatCannotBeOpened()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     PtyController later;
     QTemporaryDir dir;
     const QString link = dir.filePath("board");
-    window.comPort->setPortList([&] {
+    ui.comPort->setPortList([&] {
         return std::vector<std::string> {rig.board.path().toStdString(), link.toStdString()};
     });
     rig.activate();
@@ -402,20 +410,19 @@ void TestSetupDialog::newPortThatCannotBeOpened()
                 ModalBoxes::closeNormally(modal);
             }
         });
-        window.selectPortButton->click();
+        ui.selectPortButton->click();
         errors = boxes.texts();
     }
     QCOMPARE(errors.size(), 2); // the dialog, then the error
     QCOMPARE(errors.last(), QString("Unable to open com port (win error code: %1)").arg(ENOENT));
-    QVERIFY(!window.comPort->isOpen());
-    QVERIFY(!window.connectionLamp->isLit());
-    QCOMPARE(window.comPort->portName(), link);
-    QCOMPARE(
-        window.comPort->baudRate(), Baud9600); // the selections after the port were not applied
+    QVERIFY(!ui.comPort->isOpen());
+    QVERIFY(!ui.connectionLamp->isLit());
+    QCOMPARE(ui.comPort->portName(), link);
+    QCOMPARE(ui.comPort->baudRate(), Baud9600); // the selections after the port were not applied
 
     // The board turns up: "Activar" opens the new port with its settings.
     QVERIFY(QFile::link(later.path(), link));
-    QCOMPARE(errorsOf([&] { window.activateButton->click(); }), QStringList());
+    QCOMPARE(errorsOf([&] { ui.activateButton->click(); }), QStringList());
     rig.clock.advanceBy(100ms);
     QCOMPARE(later.takeBytes(), QByteArray("700"));
     QCOMPARE(later.baudRate(), 9600);
@@ -425,13 +432,14 @@ void TestSetupDialog::noPortSelectedEmptiesTheName()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortName("COM1");
-    window.comPort->setPortList([] { return std::vector<std::string> {"/dev/ttyUSB7"}; });
+    const WindowControls &ui = rig.ui;
+    ui.comPort->setPortName("COM1");
+    ui.comPort->setPortList([] { return std::vector<std::string> {"/dev/ttyUSB7"}; });
     int initial = 0;
     runDialog(window, [&](PortDialog &dialog) { initial = dialog.portBox->currentIndex(); });
     QCOMPARE(initial, -1);
-    QCOMPARE(window.comPort->portName(), QString());
-    QCOMPARE(errorsOf([&] { window.activateButton->click(); }),
+    QCOMPARE(ui.comPort->portName(), QString());
+    QCOMPARE(errorsOf([&] { ui.activateButton->click(); }),
         QStringList {"Unable to open com port (win error code: 2)"});
 }
 
@@ -440,8 +448,8 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
-    MainWindow &window = *rig.window;
-    window.comPort->setPortList(
+    const WindowControls &ui = rig.ui;
+    ui.comPort->setPortList(
         [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     rig.activate();
     board.failOn(serial::Operation::SetLineSettings, EINVAL);
@@ -457,26 +465,26 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
             }
         });
         const int before = board.lineSettingsWritten();
-        window.selectPortButton->click();
+        ui.selectPortButton->click();
         QCOMPARE(board.lineSettingsWritten(), before + 1); // written once, at the end
         errors = boxes.texts();
     }
     QCOMPARE(
         errors.last(), QString("SetCommState function failed (win error code: %1)").arg(EINVAL));
-    QVERIFY(window.comPort->isOpen());
-    QCOMPARE(window.comPort->baudRate(), Baud38400);
-    QCOMPARE(window.comPort->stopBits(), TwoStop);
+    QVERIFY(ui.comPort->isOpen());
+    QCOMPARE(ui.comPort->baudRate(), Baud38400);
+    QCOMPARE(ui.comPort->stopBits(), TwoStop);
 }
 
 void TestSetupDialog::unreadablePortListShowsNoDialog()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
-    window.comPort->setPortList([]() -> std::vector<std::string> {
+    const WindowControls &ui = rig.ui;
+    ui.comPort->setPortList([]() -> std::vector<std::string> {
         throw serial::SerialError(serial::Operation::ListPorts, ENOENT);
     });
     ModalBoxes boxes;
-    window.selectPortButton->click();
+    ui.selectPortButton->click();
     QCOMPARE(boxes.records().size(), 1);
     QCOMPARE(boxes.texts().first(),
         QString("Error reading Combo1.ComProperty: Registry error (win error code: 2)"));
@@ -500,31 +508,32 @@ void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice()
     QVERIFY(QFile::link(first->path(), name));
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortName(name);
-    window.comPort->setPortList([&] { return std::vector<std::string> {name.toStdString()}; });
-    window.activateButton->click();
+    const WindowControls &ui = rig.ui;
+    ui.comPort->setPortName(name);
+    ui.comPort->setPortList([&] { return std::vector<std::string> {name.toStdString()}; });
+    ui.activateButton->click();
     rig.clock.advanceBy(100ms);
     QCOMPARE(first->takeBytes(), QByteArray("700"));
 
     PtyController second;
     if (unplugged) {
         first->unplug();
-        QCOMPARE(errorsOf([&] { window.resetButton->click(); }),
+        QCOMPARE(errorsOf([&] { ui.resetButton->click(); }),
             QStringList {QString("WriteFile function failed (win error code: %1)").arg(EIO)});
-        QVERIFY(window.connectionLamp->isLit());
+        QVERIFY(ui.connectionLamp->isLit());
         QVERIFY(QFile::remove(name));
         QVERIFY(QFile::link(second.path(), name));
     }
     QList<bool> lamp;
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
-    connect(window.comPort, &ComPort::connectionChanged, &listening,
-        [&](bool) { lamp.append(window.connectionLamp->isLit()); });
+    connect(ui.comPort, &ComPort::connectionChanged, &listening,
+        [&](bool) { lamp.append(ui.connectionLamp->isLit()); });
     runDialog(window, [](PortDialog &) {}); // "OK" with nothing changed
     QCOMPARE(lamp, (unplugged ? QList<bool> {false, true} : QList<bool>()));
-    QCOMPARE(window.comPort->portName(), name);
-    QVERIFY(window.redUpButton->isEnabled());
+    QCOMPARE(ui.comPort->portName(), name);
+    QVERIFY(ui.redUpButton->isEnabled());
 
-    window.presetRedButton->click();
+    ui.presetRedButton->click();
     PtyController &reached = unplugged ? second : *first;
     QCOMPARE(reached.takeBytes(), QByteArray("750")); // no "700" from the reopening
     QCOMPARE(reached.baudRate(), 9600);

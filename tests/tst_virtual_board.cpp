@@ -9,6 +9,7 @@
 #include "serial_device_posix.h"
 #include "virtual_board.h"
 #include "virtual_scheduler.h"
+#include "window_controls.h"
 
 #include "main_window.h"
 #include "rgb_printing.h"
@@ -31,10 +32,11 @@ struct BoardRig
 {
     BoardRig()
         : window(std::make_unique<MainWindow>(clock, std::make_unique<serial::PosixDevice>()))
+        , ui(*window)
     {
         QObject::connect(&pty, &BoardPty::received, &board, &VirtualBoard::receive);
-        window->comPort->setPortName(pty.slavePath());
-        window->comPort->setPortList(
+        window->setPortName(pty.slavePath());
+        ui.comPort->setPortList(
             [this] { return std::vector<std::string> {pty.slavePath().toStdString()}; });
     }
 
@@ -48,7 +50,7 @@ struct BoardRig
     // "Activar", then the tick that unlocks the buttons and sends black.
     void activate()
     {
-        window->activateButton->click();
+        ui.activateButton->click();
         clock.advanceBy(100ms);
         deliver();
     }
@@ -60,7 +62,7 @@ struct BoardRig
             digits.append(commandDigits(code.command));
         return digits;
     }
-    QColor panel() const { return window->mixPanel->color(); }
+    QColor panel() const { return ui.mixPanel->color(); }
     static QColor colourOf(Rgb levels) { return QColor(levels.red, levels.green, levels.blue); }
 
     VirtualScheduler clock;
@@ -68,6 +70,7 @@ struct BoardRig
     VirtualBoard board {clock, [this] { return clock.now(); }};
     BoardWindow boardWindow {board};
     std::unique_ptr<MainWindow> window;
+    WindowControls ui;
 };
 
 // Chooses a baud rate and stop bits in the port dialog and presses "OK".
@@ -82,7 +85,7 @@ void chooseLine(MainWindow &window, const QString &baudRate, const QString &stop
             ModalBoxes::closeNormally(modal);
         }
     });
-    window.selectPortButton->click();
+    WindowControls(window).selectPortButton->click();
     QCOMPARE(boxes.records().size(), 1); // the dialog, and no error box
 }
 
@@ -118,7 +121,7 @@ private slots:
 void TestVirtualBoard::levelsFollowTheWindow()
 {
     BoardRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
     QCOMPARE(rig.codes(), QByteArrayList {"700"});
     QCOMPARE(rig.board.output(), (Rgb {0, 0, 0}));
@@ -130,20 +133,18 @@ void TestVirtualBoard::levelsFollowTheWindow()
         QList<Button *> clicks;
         Rgb levels;
     } runs[] = {
-        {"red preset", {window.presetRedButton}, {255, 0, 0}},
-        {"red down three times", {window.redDownButton, window.redDownButton, window.redDownButton},
+        {"red preset", {ui.presetRedButton}, {255, 0, 0}},
+        {"red down three times", {ui.redDownButton, ui.redDownButton, ui.redDownButton},
             {240, 0, 0}},
-        {"green and blue up", {window.greenUpButton, window.greenUpButton, window.blueUpButton},
-            {240, 10, 5}},
+        {"green and blue up", {ui.greenUpButton, ui.greenUpButton, ui.blueUpButton}, {240, 10, 5}},
         {"red up stops at 250 after a step down",
-            {window.presetWhiteButton, window.redDownButton, window.redUpButton,
-                window.redUpButton},
+            {ui.presetWhiteButton, ui.redDownButton, ui.redUpButton, ui.redUpButton},
             {250, 255, 255}},
-        {"aqua, then green down", {window.presetAquaButton, window.greenDownButton}, {0, 250, 255}},
-        {"blue down at 0 stays", {window.presetGreenButton, window.blueDownButton}, {0, 255, 0}},
-        {"fuchsia", {window.presetFuchsiaButton}, {255, 0, 255}},
-        {"yellow", {window.presetYellowButton}, {255, 255, 0}},
-        {"Resetear", {window.resetButton}, {0, 0, 0}},
+        {"aqua, then green down", {ui.presetAquaButton, ui.greenDownButton}, {0, 250, 255}},
+        {"blue down at 0 stays", {ui.presetGreenButton, ui.blueDownButton}, {0, 255, 0}},
+        {"fuchsia", {ui.presetFuchsiaButton}, {255, 0, 255}},
+        {"yellow", {ui.presetYellowButton}, {255, 255, 0}},
+        {"Resetear", {ui.resetButton}, {0, 0, 0}},
     };
     for (const auto &run : runs) {
         for (Button *button : run.clicks)
@@ -152,7 +153,7 @@ void TestVirtualBoard::levelsFollowTheWindow()
             qPrintable(QString("%1: board %2").arg(run.name, colourText(rig.board.output()))));
         QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
         QCOMPARE(rig.boardWindow.canView()->output(), run.levels);
-        if (run.clicks.last() != window.resetButton) // the window's panel keeps its colour on reset
+        if (run.clicks.last() != ui.resetButton) // the window's panel keeps its colour on reset
             QCOMPARE(BoardRig::colourOf(rig.board.output()), rig.panel());
     }
     QCOMPARE(rig.codes().last(), QByteArray("999"));
@@ -167,7 +168,7 @@ void TestVirtualBoard::sequenceRunsOnTheBoardsClock()
     BoardRig rig;
     const int idleTimers = rig.clock.activeTimers();
     rig.activate();
-    rig.click(rig.window->sequence1Button);
+    rig.click(rig.ui.sequence1Button);
     QCOMPARE(rig.codes().last(), QByteArray("130"));
     QCOMPARE(rig.board.mode(), LightShow::Mode::ColourWheel);
     QCOMPARE(rig.boardWindow.modeLabel()->text(), QString("Secuencia 1"));
@@ -183,7 +184,7 @@ void TestVirtualBoard::sequenceRunsOnTheBoardsClock()
     QCOMPARE(rig.board.output(), (Rgb {127, 255, 0}));
     QCOMPARE(rig.boardWindow.canView()->output(), rig.board.output());
 
-    rig.click(rig.window->redUpButton);
+    rig.click(rig.ui.redUpButton);
     QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
     QCOMPARE(rig.board.output(), (Rgb {5, 0, 0}));
     QCOMPARE(rig.clock.activeTimers(), idleTimers);
@@ -195,7 +196,7 @@ void TestVirtualBoard::audioRhythmFollowsTheSoundSlider()
 {
     BoardRig rig;
     rig.activate();
-    rig.click(rig.window->audioRhythmButton);
+    rig.click(rig.ui.audioRhythmButton);
     QCOMPARE(rig.board.mode(), LightShow::Mode::AudioRhythm);
     QCOMPARE(rig.boardWindow.modeLabel()->text(), QString("Audio Ritmo"));
     rig.clock.advanceBy(500ms);
@@ -248,8 +249,8 @@ void TestVirtualBoard::wrongLineGivesNoiseAndANote()
     BoardRig rig;
     rig.activate();
     chooseLine(*rig.window, baudRate, stopBits);
-    rig.click(rig.window->presetRedButton);
-    rig.click(rig.window->sequence1Button);
+    rig.click(rig.ui.presetRedButton);
+    rig.click(rig.ui.sequence1Button);
     QCOMPARE(rig.board.lineNote(), note);
     QCOMPARE(rig.boardWindow.noteLabel()->text(), note);
     QCOMPARE(rig.boardWindow.noteLabel()->isHidden(), note.isEmpty());
@@ -262,7 +263,7 @@ void TestVirtualBoard::wrongLineGivesNoiseAndANote()
     QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
 
     rig.activate();
-    rig.click(rig.window->presetRedButton);
+    rig.click(rig.ui.presetRedButton);
     QCOMPARE(rig.codes(), (QByteArrayList {"700", "700", "750"}));
     QCOMPARE(rig.board.output(), (Rgb {255, 0, 0}));
     QVERIFY(rig.boardWindow.noteLabel()->isHidden());

@@ -37,7 +37,8 @@ MainWindow::MainWindow(
     for (QLineEdit *box : {m_ui->redLevelEdit, m_ui->greenLevelEdit, m_ui->blueLevelEdit,
              m_ui->redLetterEdit, m_ui->greenLetterEdit, m_ui->blueLetterEdit})
         AccessKeys::keepOutOfText(box);
-    m_ui->connectionLamp->setPort(m_comPort);
+    // The connection lamp is lit while the port is open.
+    connect(m_comPort, &ComPort::connectionChanged, m_ui->connectionLamp, &Lamp::setLit);
     // A port opened or closed is a new situation: a timer that fails after it has its box again.
     connect(m_comPort, &ComPort::connectionChanged, this, [] { ErrorBox::endAllRuns(); });
     bindEvents();

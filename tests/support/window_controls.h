@@ -2,7 +2,6 @@
 
 #include "button.h"
 #include "com_port.h"
-#include "connection_lamp.h"
 #include "label.h"
 #include "lamp.h"
 #include "panel.h"
@@ -40,7 +39,7 @@ struct WindowControls
     Picture *channelPicture3;
     Picture *channelPicture4;
     Label *creditLabel;
-    ConnectionLamp *connectionLamp;
+    Lamp *connectionLamp;
     Lamp *pcSequenceLamp;
 
     QLineEdit *redLevelEdit;

@@ -5,10 +5,35 @@
 
 #include "com_port.h"
 #include "error_box.h"
+#include "port_dialog.h"
 
 void MainWindow::selectPort()
 {
-    m_comPort->showSetupDialog();
+    PortDialog dialog({m_comPort->portName(), m_comPort->settings()}, readPortNames(m_listPorts));
+    if (dialog.exec() == QDialog::Accepted)
+        applyPortSetup(dialog.setup());
+}
+
+// The dialog's "OK": the port first, then the line settings in the dialog's order, with an open
+// port's configuration held back and written once at the end. With no port selected the port
+// keeps its name, so an unchanged dialog never drops a working link; the same name reopens a
+// device that has gone. A port that cannot be opened ends it there, with nothing held back.
+void MainWindow::applyPortSetup(const PortSetup &setup)
+{
+    m_comPort->beginUpdate();
+    try {
+        m_comPort->setPortName(setup.portName.isEmpty() ? m_comPort->portName() : setup.portName);
+        m_comPort->setBaudRate(setup.settings.baudRate);
+        m_comPort->setDataBits(setup.settings.dataBits);
+        m_comPort->setStopBits(setup.settings.stopBits);
+        m_comPort->setParity(setup.settings.parity);
+        m_comPort->setFlowControl(setup.settings.flow);
+    } catch (...) {
+        // The new port could not be opened: the port is closed, so nothing is left to write.
+        m_comPort->endUpdate();
+        throw;
+    }
+    m_comPort->endUpdate();
 }
 
 void MainWindow::activate()

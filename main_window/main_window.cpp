@@ -3,6 +3,7 @@
 #include "ui_main_window.h"
 
 #include "access_keys.h"
+#include "announced_ports.h"
 #include "application.h"
 #include "auto_size.h"
 #include "com_port.h"
@@ -19,6 +20,7 @@ MainWindow::MainWindow(
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::MainWindow>())
     , m_comPort(new ComPort(std::move(device), this))
+    , m_listPorts(serial::listPortsWithAnnounced)
     , m_unlockTimer(scheduler, 100ms, this)
     , m_blackStepTimer(scheduler, 800ms, this)
     , m_redStepTimer(scheduler, 800ms, this)
@@ -51,6 +53,11 @@ MainWindow::~MainWindow() = default;
 void MainWindow::setPortName(const QString &portName)
 {
     m_comPort->setPortName(portName);
+}
+
+void MainWindow::setPortList(std::function<std::vector<std::string>()> listPorts)
+{
+    m_listPorts = std::move(listPorts);
 }
 
 // Every event of the window and the handler it runs.

@@ -7,9 +7,13 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class ComPort;
+struct PortSetup;
 
 namespace Ui {
 class MainWindow;
@@ -32,6 +36,9 @@ public:
 
     // The port that "Activar" opens: "COM1" unless the start names another.
     void setPortName(const QString &portName);
+    // Where the port dialog finds its ports: the system's serial ports and the announced boards
+    // (serial::listPortsWithAnnounced) unless another list is given.
+    void setPortList(std::function<std::vector<std::string>()> listPorts);
 
 private:
     struct Preset;
@@ -41,6 +48,7 @@ private:
     void send(Command command);
     void applyPreset(const Preset &preset);
     void step(const Step &step);
+    void applyPortSetup(const PortSetup &setup);
 
     // Menu, pictures and the credit label
     void quit();
@@ -86,6 +94,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     ComPort *const m_comPort;
+    std::function<std::vector<std::string>()> m_listPorts;
     Timer m_unlockTimer;
     Timer m_blackStepTimer;
     Timer m_redStepTimer;

@@ -323,8 +323,8 @@ void TestAnnouncedPorts::dialogOffersAnnouncedBoards()
     {
         ModalBoxes boxes([&](QWidget &modal) {
             if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
-                for (int i = 0; i < dialog->portBox->count(); ++i)
-                    offered.append(dialog->portBox->itemText(i));
+                for (int i = 0; i < PortDialogControls(*dialog).portBox->count(); ++i)
+                    offered.append(PortDialogControls(*dialog).portBox->itemText(i));
             }
             ModalBoxes::closeNormally(modal);
         });

@@ -160,8 +160,7 @@ void TestRobustness::stoppedLineEndsTheSendAtItsTimeOut()
     const WindowControls &ui = rig.ui;
     QCOMPARE(rig.activate(), QByteArray("700"));
     if (xoff) {
-        ui.comPort->setFlowControl(
-            PortDialog::withFlowControl(ui.comPort->flowControl(), SoftwareFlow));
+        ui.comPort->setFlowControl(withFlowControl(ui.comPort->flowControl(), SoftwareFlow));
         rig.board.sendToProgram("\x13");
     } else {
         rig.board.stopReading();
@@ -241,24 +240,34 @@ void TestRobustness::dialogSettingsReachTheLine()
     WindowRig rig;
     const WindowControls &ui = rig.ui;
     QCOMPARE(rig.activate(), QByteArray("700"));
-    PortDialog dialog(*ui.comPort, {rig.board.path()});
-    QComboBox *lists[] = {dialog.baudRateBox, dialog.dataBitsBox, dialog.stopBitsBox,
-        dialog.parityBox, dialog.flowControlBox};
-    for (int i = 0; i < 5; ++i) {
-        lists[i]->setCurrentText(chosen[i]);
-        QCOMPARE(lists[i]->currentText(), chosen[i]);
+    rig.window->setPortList(
+        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
+    QStringList selected;
+    QStringList failures;
+    {
+        ModalBoxes boxes([&](QWidget &modal) {
+            auto *dialog = qobject_cast<PortDialog *>(&modal);
+            if (!dialog)
+                return ModalBoxes::closeNormally(modal);
+            const PortDialogControls controls(*dialog);
+            QComboBox *lists[] = {controls.baudRateBox, controls.dataBitsBox, controls.stopBitsBox,
+                controls.parityBox, controls.flowControlBox};
+            for (int i = 0; i < 5; ++i) {
+                lists[i]->setCurrentText(chosen[i]);
+                selected.append(lists[i]->currentText());
+            }
+            dialog->accept();
+        });
+        ui.selectPortButton->click();
+        failures = boxes.texts().mid(1); // the boxes after the dialog's own
     }
-    QString failure;
-    try {
-        dialog.apply();
-    } catch (const Exception &e) {
-        failure = e.message();
-    }
+    QCOMPARE(selected, chosen);
 
     const termios line = rig.board.settings();
-    QCOMPARE(failure,
-        baud ? QString()
-             : QString("SetCommState function failed (win error code: %1)").arg(EINVAL));
+    QCOMPARE(failures,
+        baud ? QStringList()
+             : QStringList {
+                 QString("SetCommState function failed (win error code: %1)").arg(EINVAL)});
     QCOMPARE(rig.board.baudRate(), baud ? baud : 9600);
     QCOMPARE(line.c_cflag & (CSIZE | PARENB), tcflag_t(CS8));
     QCOMPARE(uint(line.c_cflag & (CSTOPB | CRTSCTS)), cflag);

@@ -26,7 +26,7 @@ QStringList entries(const QComboBox *list)
 }
 
 // Clicks the dialog's button with this caption, as a user does.
-void press(PortDialog &dialog, const QString &caption)
+void press(QDialog &dialog, const QString &caption)
 {
     for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
         if (button->text() == caption) {
@@ -39,12 +39,12 @@ void press(PortDialog &dialog, const QString &caption)
 
 // Runs the dialog from its button; `choose` sets the lists, then "OK" (or "Cancel") is pressed.
 // Returns the texts of the boxes shown, the dialog's first.
-QStringList runDialog(
-    MainWindow &window, const std::function<void(PortDialog &)> &choose, bool ok = true)
+QStringList runDialog(MainWindow &window,
+    const std::function<void(const PortDialogControls &)> &choose, bool ok = true)
 {
     ModalBoxes boxes([&](QWidget &modal) {
         if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
-            choose(*dialog);
+            choose(PortDialogControls(*dialog));
             press(*dialog, ok ? "OK" : "Cancel");
         } else {
             ModalBoxes::closeNormally(modal);
@@ -81,7 +81,8 @@ private slots:
     void baudRateOnAnOpenLinkAppliesAtOnce();
     void changeOfPortOnAnOpenLink();
     void newPortThatCannotBeOpened();
-    void noPortSelectedEmptiesTheName();
+    void noPortSelectedKeepsThePort_data();
+    void noPortSelectedKeepsThePort();
     void refusedSettingOnAnOpenLink();
     void unreadablePortListShowsNoDialog();
     void okWithTheSamePortReopensOnlyAGoneDevice_data();
@@ -92,20 +93,22 @@ void TestSetupDialog::listsAndInitialSelections()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    const WindowControls &ui = rig.ui;
-    ui.comPort->setPortList([&] {
+    window.setPortList([&] {
         return std::vector<std::string> {"COM2", rig.board.path().toStdString(), "COM10"};
     });
     QStringList shown[6];
+    QVariantList values[6];
     int selected[6] = {};
     QString title;
     bool typeable = true;
-    runDialog(window, [&](PortDialog &dialog) {
-        title = dialog.windowTitle();
+    runDialog(window, [&](const PortDialogControls &dialog) {
+        title = dialog.dialog->windowTitle();
         const QComboBox *lists[] = {dialog.portBox, dialog.baudRateBox, dialog.dataBitsBox,
             dialog.stopBitsBox, dialog.parityBox, dialog.flowControlBox};
         for (int i = 0; i < 6; ++i) {
             shown[i] = entries(lists[i]);
+            for (int entry = 0; entry < lists[i]->count(); ++entry)
+                values[i].append(lists[i]->itemData(entry));
             selected[i] = lists[i]->currentIndex();
             typeable = typeable && lists[i]->isEditable();
         }
@@ -122,6 +125,26 @@ void TestSetupDialog::listsAndInitialSelections()
     QCOMPARE(shown[5], (QStringList {"Hardware", "Software", "None", "Custom"}));
     // The port's values: its name, 9600, 8, 1, None, None.
     QCOMPARE((QList<int>(selected, selected + 6)), (QList<int> {0, 7, 3, 0, 0, 2}));
+    // Each entry carries what it names: a port its name, the others their member of the
+    // settings' enumerations ("110" Baud110, "1.5" OneAndHalfStop, "Odd" OddParity).
+    QCOMPARE(values[0], (QVariantList {rig.board.path(), "COM10", "COM2"}));
+    QCOMPARE(values[1].first().value<BaudRate>(), BaudCustom);
+    QCOMPARE(values[1][1].value<BaudRate>(), Baud110);
+    QCOMPARE(values[1].last().value<BaudRate>(), Baud256000);
+    for (int i = 2; i < values[1].size() - 1; ++i)
+        QCOMPARE(baudRateValue(values[1][i].value<BaudRate>(), 0), shown[1][i].toInt());
+    for (int i = 0; i < values[2].size(); ++i)
+        QCOMPARE(dataBitsValue(values[2][i].value<DataBits>()), shown[2][i].toInt());
+    QCOMPARE(values[3],
+        (QVariantList {QVariant::fromValue(OneStop), QVariant::fromValue(OneAndHalfStop),
+            QVariant::fromValue(TwoStop)}));
+    QCOMPARE(values[4],
+        (QVariantList {QVariant::fromValue(NoParity), QVariant::fromValue(OddParity),
+            QVariant::fromValue(EvenParity), QVariant::fromValue(MarkParity),
+            QVariant::fromValue(SpaceParity)}));
+    QCOMPARE(values[5],
+        (QVariantList {QVariant::fromValue(HardwareFlow), QVariant::fromValue(SoftwareFlow),
+            QVariant::fromValue(NoFlow), QVariant::fromValue(CustomFlow)}));
 }
 
 void TestSetupDialog::flowControlClassification_data()
@@ -152,9 +175,9 @@ void TestSetupDialog::flowControlClassification()
     flow.outCtsFlow = cts;
     flow.xonXoffOut = xonOut;
     flow.xonXoffIn = xonIn;
-    QCOMPARE(int(PortDialog::classify(flow)), shown);
+    QCOMPARE(int(flowControlOf(flow)), shown);
     // "Custom" keeps whatever the settings were.
-    QCOMPARE(PortDialog::withFlowControl(flow, CustomFlow), flow);
+    QCOMPARE(withFlowControl(flow, CustomFlow), flow);
 }
 
 void TestSetupDialog::cancelChangesNothing()
@@ -162,11 +185,11 @@ void TestSetupDialog::cancelChangesNothing()
     WindowRig rig;
     MainWindow &window = *rig.window;
     const WindowControls &ui = rig.ui;
-    ui.comPort->setPortList([] { return std::vector<std::string> {"COM3"}; });
+    window.setPortList([] { return std::vector<std::string> {"COM3"}; });
     const LineSettings before = ui.comPort->settings();
     runDialog(
         window,
-        [](PortDialog &dialog) {
+        [](const PortDialogControls &dialog) {
             for (QComboBox *list : {dialog.portBox, dialog.baudRateBox, dialog.dataBitsBox,
                      dialog.stopBitsBox, dialog.parityBox, dialog.flowControlBox})
                 list->setCurrentIndex(0);
@@ -192,7 +215,7 @@ void TestSetupDialog::keysOfTheDialog()
     QFETCH(bool, applied);
     WindowRig rig;
     const WindowControls &ui = rig.ui;
-    ui.comPort->setPortList(
+    rig.window->setPortList(
         [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     bool shown = false;
     ModalBoxes boxes([&](QWidget &modal) {
@@ -200,9 +223,9 @@ void TestSetupDialog::keysOfTheDialog()
         if (!dialog)
             return ModalBoxes::closeNormally(modal);
         shown = dialog->isVisible();
-        dialog->baudRateBox->setCurrentText("115200");
+        PortDialogControls(*dialog).baudRateBox->setCurrentText("115200");
         // To the list with the focus, which leaves these keys to the dialog.
-        QTest::keyClick(dialog->baudRateBox, Qt::Key(key),
+        QTest::keyClick(PortDialogControls(*dialog).baudRateBox, Qt::Key(key),
             key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     });
     ui.selectPortButton->click();
@@ -228,7 +251,7 @@ void TestSetupDialog::comOneIsItsListedDevice()
     connect(ui.comPort, &ComPort::connectionChanged, ui.comPort, [&] { ++changes; });
     QString selected;
     QString tip;
-    runDialog(window, [&](PortDialog &dialog) {
+    runDialog(window, [&](const PortDialogControls &dialog) {
         selected = dialog.portBox->currentText();
         tip = dialog.portBox->currentData(Qt::ToolTipRole).toString();
         dialog.baudRateBox->setCurrentText("57600");
@@ -264,7 +287,7 @@ void TestSetupDialog::stableNameOfABoard()
     QString tip;
     int popupWidth = 0;
     int nameWidth = 0;
-    runDialog(window, [&](PortDialog &dialog) {
+    runDialog(window, [&](const PortDialogControls &dialog) {
         shown = entries(dialog.portBox);
         selected = dialog.portBox->currentText();
         tip = dialog.portBox->currentData(Qt::ToolTipRole).toString();
@@ -304,7 +327,7 @@ void TestSetupDialog::boardPluggedInAgainUnderANewKernelName()
     system.relink("usb-Arduino_Uno-if00", "ttyACM1");
 
     QString selected = "none";
-    const QStringList shown = runDialog(window, [&](PortDialog &dialog) {
+    const QStringList shown = runDialog(window, [&](const PortDialogControls &dialog) {
         selected = dialog.portBox->currentText();
         dialog.portBox->setCurrentText(stable);
     });
@@ -321,11 +344,11 @@ void TestSetupDialog::flowControlStaysInForceAfterActivation()
     WindowRig rig;
     MainWindow &window = *rig.window;
     const WindowControls &ui = rig.ui;
-    ui.comPort->setPortList(
-        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
+    window.setPortList([&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     const auto choose = [&](FlowControl flow) {
-        runDialog(
-            window, [flow](PortDialog &dialog) { dialog.flowControlBox->setCurrentIndex(flow); });
+        runDialog(window, [flow](const PortDialogControls &dialog) {
+            dialog.flowControlBox->setCurrentIndex(flow);
+        });
     };
     const auto flags = [&] {
         const termios line = rig.board.settings();
@@ -350,10 +373,10 @@ void TestSetupDialog::baudRateOnAnOpenLinkAppliesAtOnce()
     WindowRig rig;
     MainWindow &window = *rig.window;
     const WindowControls &ui = rig.ui;
-    ui.comPort->setPortList(
-        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
+    window.setPortList([&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     rig.activate();
-    runDialog(window, [](PortDialog &dialog) { dialog.baudRateBox->setCurrentText("115200"); });
+    runDialog(window,
+        [](const PortDialogControls &dialog) { dialog.baudRateBox->setCurrentText("115200"); });
     QCOMPARE(rig.board.baudRate(), 115200);
     ui.activateButton->click();
     QCOMPARE(rig.board.baudRate(), 9600);
@@ -365,7 +388,7 @@ void TestSetupDialog::changeOfPortOnAnOpenLink()
     MainWindow &window = *rig.window;
     const WindowControls &ui = rig.ui;
     PtyController second;
-    ui.comPort->setPortList([&] {
+    window.setPortList([&] {
         return std::vector<std::string> {
             rig.board.path().toStdString(), second.path().toStdString()};
     });
@@ -374,7 +397,7 @@ void TestSetupDialog::changeOfPortOnAnOpenLink()
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
     connect(ui.comPort, &ComPort::connectionChanged, &listening,
         [&](bool) { lamp.append(ui.connectionLamp->isLit()); });
-    runDialog(window, [&](PortDialog &dialog) {
+    runDialog(window, [&](const PortDialogControls &dialog) {
         dialog.portBox->setCurrentText(second.path());
         dialog.baudRateBox->setCurrentText("57600");
     });
@@ -394,7 +417,7 @@ void TestSetupDialog::newPortThatCannotBeOpened()
     PtyController later;
     QTemporaryDir dir;
     const QString link = dir.filePath("board");
-    ui.comPort->setPortList([&] {
+    rig.window->setPortList([&] {
         return std::vector<std::string> {rig.board.path().toStdString(), link.toStdString()};
     });
     rig.activate();
@@ -403,8 +426,8 @@ void TestSetupDialog::newPortThatCannotBeOpened()
     {
         ModalBoxes boxes([&](QWidget &modal) {
             if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
-                dialog->portBox->setCurrentText(link);
-                dialog->baudRateBox->setCurrentText("115200");
+                PortDialogControls(*dialog).portBox->setCurrentText(link);
+                PortDialogControls(*dialog).baudRateBox->setCurrentText("115200");
                 press(*dialog, "OK");
             } else {
                 ModalBoxes::closeNormally(modal);
@@ -428,19 +451,48 @@ void TestSetupDialog::newPortThatCannotBeOpened()
     QCOMPARE(later.baudRate(), 9600);
 }
 
-void TestSetupDialog::noPortSelectedEmptiesTheName()
+void TestSetupDialog::noPortSelectedKeepsThePort_data()
 {
+    QTest::addColumn<bool>("open");
+    QTest::newRow("closed link") << false;
+    QTest::newRow("working link") << true;
+}
+
+// The port is not listed (a name given at the start, "COM1" without its device), so the dialog
+// opens with no port selected; "OK" keeps the port and applies the other selections: an
+// unchanged dialog never drops a working link.
+void TestSetupDialog::noPortSelectedKeepsThePort()
+{
+    QFETCH(bool, open);
     WindowRig rig;
     MainWindow &window = *rig.window;
     const WindowControls &ui = rig.ui;
-    ui.comPort->setPortName("COM1");
-    ui.comPort->setPortList([] { return std::vector<std::string> {"/dev/ttyUSB7"}; });
+    window.setPortList([] { return std::vector<std::string> {"/dev/ttyUSB7"}; });
+    if (open)
+        QCOMPARE(rig.activate(), QByteArray("700"));
+    int changes = 0;
+    connect(ui.comPort, &ComPort::connectionChanged, ui.comPort, [&] { ++changes; });
     int initial = 0;
-    runDialog(window, [&](PortDialog &dialog) { initial = dialog.portBox->currentIndex(); });
+    const QStringList shown = runDialog(window, [&](const PortDialogControls &dialog) {
+        initial = dialog.portBox->currentIndex();
+        dialog.flowControlBox->setCurrentText("Hardware");
+    });
     QCOMPARE(initial, -1);
-    QCOMPARE(ui.comPort->portName(), QString());
-    QCOMPARE(errorsOf([&] { ui.activateButton->click(); }),
-        QStringList {"Unable to open com port (win error code: 2)"});
+    QCOMPARE(shown.size(), 1); // the dialog, no error
+    QCOMPARE(ui.comPort->portName(), rig.board.path());
+    QCOMPARE(flowControlOf(ui.comPort->flowControl()), HardwareFlow);
+    QCOMPARE(changes, 0); // neither closed nor opened
+    QCOMPARE(ui.comPort->isOpen(), open);
+    QCOMPARE(ui.connectionLamp->isLit(), open);
+
+    // The link works on the port it had, with the flow control chosen.
+    if (open)
+        QCOMPARE(errorsOf([&] { ui.resetButton->click(); }), QStringList());
+    else
+        QCOMPARE(rig.activate(), QByteArray("700"));
+    QVERIFY(rig.board.settings().c_cflag & CRTSCTS);
+    if (open)
+        QCOMPARE(rig.board.takeBytes(), QByteArray("999"));
 }
 
 void TestSetupDialog::refusedSettingOnAnOpenLink()
@@ -449,7 +501,7 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
     const WindowControls &ui = rig.ui;
-    ui.comPort->setPortList(
+    rig.window->setPortList(
         [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     rig.activate();
     board.failOn(serial::Operation::SetLineSettings, EINVAL);
@@ -457,8 +509,8 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
     {
         ModalBoxes boxes([&](QWidget &modal) {
             if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
-                dialog->baudRateBox->setCurrentText("38400");
-                dialog->stopBitsBox->setCurrentText("2");
+                PortDialogControls(*dialog).baudRateBox->setCurrentText("38400");
+                PortDialogControls(*dialog).stopBitsBox->setCurrentText("2");
                 press(*dialog, "OK");
             } else {
                 ModalBoxes::closeNormally(modal);
@@ -480,7 +532,7 @@ void TestSetupDialog::unreadablePortListShowsNoDialog()
 {
     WindowRig rig;
     const WindowControls &ui = rig.ui;
-    ui.comPort->setPortList([]() -> std::vector<std::string> {
+    rig.window->setPortList([]() -> std::vector<std::string> {
         throw serial::SerialError(serial::Operation::ListPorts, ENOENT);
     });
     ModalBoxes boxes;
@@ -510,7 +562,7 @@ void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice()
     MainWindow &window = *rig.window;
     const WindowControls &ui = rig.ui;
     ui.comPort->setPortName(name);
-    ui.comPort->setPortList([&] { return std::vector<std::string> {name.toStdString()}; });
+    window.setPortList([&] { return std::vector<std::string> {name.toStdString()}; });
     ui.activateButton->click();
     rig.clock.advanceBy(100ms);
     QCOMPARE(first->takeBytes(), QByteArray("700"));
@@ -528,7 +580,7 @@ void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice()
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
     connect(ui.comPort, &ComPort::connectionChanged, &listening,
         [&](bool) { lamp.append(ui.connectionLamp->isLit()); });
-    runDialog(window, [](PortDialog &) {}); // "OK" with nothing changed
+    runDialog(window, [](const PortDialogControls &) {}); // "OK" with nothing changed
     QCOMPARE(lamp, (unplugged ? QList<bool> {false, true} : QList<bool>()));
     QCOMPARE(ui.comPort->portName(), name);
     QVERIFY(ui.redUpButton->isEnabled());

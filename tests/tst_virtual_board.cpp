@@ -36,7 +36,7 @@ struct BoardRig
     {
         QObject::connect(&pty, &BoardPty::received, &board, &VirtualBoard::receive);
         window->setPortName(pty.slavePath());
-        ui.comPort->setPortList(
+        window->setPortList(
             [this] { return std::vector<std::string> {pty.slavePath().toStdString()}; });
     }
 
@@ -78,8 +78,8 @@ void chooseLine(MainWindow &window, const QString &baudRate, const QString &stop
 {
     ModalBoxes boxes([&](QWidget &modal) {
         if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
-            dialog->baudRateBox->setCurrentText(baudRate);
-            dialog->stopBitsBox->setCurrentText(stopBits);
+            PortDialogControls(*dialog).baudRateBox->setCurrentText(baudRate);
+            PortDialogControls(*dialog).stopBitsBox->setCurrentText(stopBits);
             dialog->accept();
         } else {
             ModalBoxes::closeNormally(modal);

@@ -3,11 +3,11 @@
 namespace {
 
 // The child of that type and name; the only one of the type when no name is given.
-template<class T> T *child(QWidget &window, const char *name = nullptr)
+template<class T> T *child(QWidget &parent, const char *name = nullptr)
 {
-    T *found = name ? window.findChild<T *>(QLatin1String(name)) : window.findChild<T *>();
+    T *found = name ? parent.findChild<T *>(QLatin1String(name)) : parent.findChild<T *>();
     if (!found)
-        qFatal("The window has no %s %s", T::staticMetaObject.className(), name ? name : "");
+        qFatal("No %s %s found", T::staticMetaObject.className(), name ? name : "");
     return found;
 }
 
@@ -63,4 +63,14 @@ WindowControls::WindowControls(QWidget &window)
     , sequence3Button(child<Button>(window, "sequence3Button"))
     , sequence4Button(child<Button>(window, "sequence4Button"))
     , audioRhythmButton(child<Button>(window, "audioRhythmButton"))
+{ }
+
+PortDialogControls::PortDialogControls(QDialog &dialog)
+    : dialog(&dialog)
+    , portBox(child<QComboBox>(dialog, "portBox"))
+    , baudRateBox(child<QComboBox>(dialog, "baudRateBox"))
+    , dataBitsBox(child<QComboBox>(dialog, "dataBitsBox"))
+    , stopBitsBox(child<QComboBox>(dialog, "stopBitsBox"))
+    , parityBox(child<QComboBox>(dialog, "parityBox"))
+    , flowControlBox(child<QComboBox>(dialog, "flowControlBox"))
 { }

@@ -9,6 +9,8 @@
 #include "timer.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -72,4 +74,18 @@ struct WindowControls
     Button *sequence3Button;
     Button *sequence4Button;
     Button *audioRhythmButton;
+};
+
+// The port dialog's six lists, found by their object names.
+struct PortDialogControls
+{
+    explicit PortDialogControls(QDialog &dialog);
+
+    QDialog *dialog;
+    QComboBox *portBox;
+    QComboBox *baudRateBox;
+    QComboBox *dataBitsBox;
+    QComboBox *stopBitsBox;
+    QComboBox *parityBox;
+    QComboBox *flowControlBox;
 };

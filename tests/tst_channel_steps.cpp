@@ -26,7 +26,7 @@ class TestChannelSteps : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { NumberConversion::setDecimalSeparator(QLatin1Char('.')); }
+    void init() { QLocale::setDefault(QLocale::c()); }
     void redClimbsToTwoHundredFifty();
     void afterWhiteOnlyDownSteps();
     void typedValues_data();
@@ -150,13 +150,13 @@ void TestChannelSteps::decimalSeparatorOfTheRegion()
     WindowRig rig;
     const WindowControls &ui = rig.ui;
     rig.activate();
-    NumberConversion::setDecimalSeparator(QLatin1Char(','));
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); // "12,5" is 12.5 there
+    ModalBoxes boxes;
     ui.redLevelEdit->setText("12,5");
     ui.greenUpButton->click();
     QCOMPARE(texts(ui), (QStringList {"12", "5", "0"}));
 
     ui.redLevelEdit->setText("12.5");
-    ModalBoxes boxes;
     ui.greenUpButton->click();
     QCOMPARE(boxes.texts(), QStringList {"'12.5' is not a valid floating point value."});
 }

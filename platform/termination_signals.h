@@ -11,7 +11,8 @@ class QSocketNotifier;
 // thread. The signal handler only writes a byte to a pipe; a socket notifier reads it in the
 // message loop and runs the reaction there, so the program ends through its normal path. While an
 // instance lives it owns both signals; its destruction gives them back their earlier handlers.
-// One instance at a time. Does nothing on systems without POSIX signals.
+// One instance at a time: one made while another lives owns nothing and never reacts. Does
+// nothing on systems without POSIX signals.
 class TerminationSignals : public QObject
 {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "exception.h"
 #include "fonts.h"
 #include "modal_boxes.h"
+#include "termination_signals.h"
 #include "timer.h"
 #include "virtual_scheduler.h"
 
@@ -16,6 +17,8 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -33,6 +36,7 @@ private slots:
     void failuresWhileABoxIsOpenAreCountedNotStacked();
     void aHintStaysWhenFailuresAreCountedUnderIt();
     void startUpFailureShowsOneBoxAndReturnsZero();
+    void oneTerminationWatcherAtATime();
     void accessKeys_data();
     void accessKeys();
     void timerArmingRules();
@@ -178,9 +182,40 @@ void TestPlatform::startUpFailureShowsOneBoxAndReturnsZero()
     QCOMPARE(
         Application::run([]() -> std::unique_ptr<QWidget> { throw Exception("No window"); }), 0);
     QCOMPARE(Application::run([]() -> std::unique_ptr<QWidget> { throw 7; }), 0);
-    QCOMPARE(boxes.texts(), (QStringList {"No window.", ""}));
+    // An exception of the standard library keeps its text, as in a handler's box.
+    QCOMPARE(Application::run([]() -> std::unique_ptr<QWidget> {
+        throw std::runtime_error("could not connect to display");
+    }),
+        0);
+    QCOMPARE(boxes.texts(), (QStringList {"No window.", "", "could not connect to display."}));
     QCOMPARE(boxes.records().at(1).title, Application::title());
     QCOMPARE(boxes.records().at(1).icon, QMessageBox::Critical);
+}
+
+// A second watcher made while one lives takes nothing from it: the first still hears the signal,
+// and the signal has its former handler once the first is gone.
+void TestPlatform::oneTerminationWatcherAtATime()
+{
+    struct sigaction before
+    {
+    };
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &before), 0);
+    int heardByFirst = 0;
+    int heardBySecond = 0;
+    {
+        const TerminationSignals first([&] { ++heardByFirst; });
+        {
+            const TerminationSignals second([&] { ++heardBySecond; });
+        }
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_COMPARE(heardByFirst, 1);
+        QCOMPARE(heardBySecond, 0);
+    }
+    struct sigaction after
+    {
+    };
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &after), 0);
+    QVERIFY(after.sa_handler == before.sa_handler);
 }
 
 void TestPlatform::accessKeys_data()

@@ -102,9 +102,4 @@ void endAllRuns()
     s_reportedRuns.clear();
 }
 
-int suppressedWhileOpen()
-{
-    return s_openBox ? s_suppressed : 0;
-}
-
 } // namespace ErrorBox

@@ -490,7 +490,7 @@ void TestMainWindow::failingActivationTickRepeatsUnderOneBox()
     ModalBoxes boxes([&](QWidget &box) {
         if (boxes.records().size() == 1) {
             rig.clock.advanceBy(550ms);
-            failuresUnderTheBox = ErrorBox::suppressedWhileOpen();
+            failuresUnderTheBox = ModalBoxes::failuresCountedIn(box);
         }
         ModalBoxes::closeNormally(box);
     });
@@ -526,15 +526,14 @@ void TestMainWindow::boardBackWhileTheBoxIsOpenGetsItsBlackOnRealTimers()
     flaky.failOn(serial::Operation::Write, EIO);
     QByteArray underTheBox;
     ModalBoxes boxes([&](QWidget &box) {
-        QTRY_VERIFY_WITH_TIMEOUT(ErrorBox::suppressedWhileOpen() >= 2, 10000); // retrying
+        QTRY_VERIFY_WITH_TIMEOUT(ModalBoxes::failuresCountedIn(box) >= 2, 10000); // retrying
         flaky.recover(); // the board is back while the box is still open
         QTRY_VERIFY_WITH_TIMEOUT(!ui.unlockTimer->isEnabled(), 10000);
         underTheBox = board.takeBytes();
         ModalBoxes::closeNormally(box);
     });
     ui.activateButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !boxes.records().isEmpty() && ErrorBox::suppressedWhileOpen() == 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.records().isEmpty() && boxes.openNow() == 0, 20000);
     QCOMPARE(underTheBox, QByteArray("700"));
     QCOMPARE(boxes.texts(), QStringList {"WriteFile function failed (win error code: 5)"});
     QVERIFY(ui.redUpButton->isEnabled());

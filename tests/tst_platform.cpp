@@ -141,7 +141,7 @@ void TestPlatform::failuresWhileABoxIsOpenAreCountedNotStacked()
         for (int i = 0; i < 3; ++i)
             ErrorBox::guard(
                 [] { throw Exception("WriteFile function failed (win error code: 5)"); });
-        seen = ErrorBox::suppressedWhileOpen();
+        seen = ModalBoxes::failuresCountedIn(modal);
         summary = static_cast<QMessageBox &>(modal).informativeText();
         ModalBoxes::closeNormally(modal);
     });
@@ -150,13 +150,18 @@ void TestPlatform::failuresWhileABoxIsOpenAreCountedNotStacked()
     QCOMPARE(boxes.deepest(), 1);
     QCOMPARE(seen, 3);
     QVERIFY2(summary.contains("3"), qPrintable(summary));
-    QCOMPARE(ErrorBox::suppressedWhileOpen(), 0);
+    QCOMPARE(boxes.openNow(), 0);
 
-    // Once the box is closed, the next failure opens a box of its own.
-    boxes.setHandler({});
+    // Once the box is closed, the next failure opens a box of its own, which counts afresh.
+    boxes.setHandler([&](QWidget &modal) {
+        ErrorBox::guard([] { throw Exception("again"); });
+        seen = ModalBoxes::failuresCountedIn(modal);
+        ModalBoxes::closeNormally(modal);
+    });
     ErrorBox::guard([] { throw Exception("next"); });
     QCOMPARE(
         boxes.texts(), (QStringList {"WriteFile function failed (win error code: 5)", "next."}));
+    QCOMPARE(seen, 1);
 }
 
 void TestPlatform::aHintStaysWhenFailuresAreCountedUnderIt()
@@ -296,7 +301,7 @@ void TestPlatform::failingTickIsBoxedAfterItReturnsAndTicksOnUnderTheBox()
     int countedUnderTheBox = -1;
     ModalBoxes boxes([&](QWidget &box) {
         clock.advanceTo(450ms); // the box stays open while the clock runs on
-        countedUnderTheBox = ErrorBox::suppressedWhileOpen();
+        countedUnderTheBox = ModalBoxes::failuresCountedIn(box);
         ModalBoxes::closeNormally(box);
     });
     timer.setEnabled(true);
@@ -370,12 +375,12 @@ void TestPlatform::failingTickRetriesUnderItsBoxOnRealTimers()
     bool countedWhileOpen = false;
     ModalBoxes boxes([&](QWidget &box) {
         // Qt delivers the timer again while the box's own loop runs; each retry is counted.
-        QTRY_VERIFY_WITH_TIMEOUT(ErrorBox::suppressedWhileOpen() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ModalBoxes::failuresCountedIn(box) >= 3, 10000);
         countedWhileOpen = true;
         ModalBoxes::closeNormally(box);
     });
     timer.setEnabled(true);
-    QTRY_VERIFY_WITH_TIMEOUT(countedWhileOpen && ErrorBox::suppressedWhileOpen() == 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(countedWhileOpen && boxes.openNow() == 0, 15000);
     QVERIFY(timer.isEnabled());
     timer.setEnabled(false);
     QCOMPARE(boxes.records().size(), 1);

@@ -134,7 +134,7 @@ void TestRobustness::failuresWhileABoxIsOpenDoNotStack()
     ModalBoxes boxes([&](QWidget &modal) {
         if (boxes.records().size() == 1) {
             rig.clock.advanceBy(4000ms); // five steps of the sequence
-            failedMeanwhile = ErrorBox::suppressedWhileOpen();
+            failedMeanwhile = ModalBoxes::failuresCountedIn(modal);
         }
         ModalBoxes::closeNormally(modal);
     });

@@ -251,7 +251,7 @@ void TestSequences::failedSendInATickRetriesUnderOneBox()
     int counted = 0;
     ModalBoxes boxes([&](QWidget &box) {
         rig.clock.advanceBy(1700ms);
-        counted = ErrorBox::suppressedWhileOpen();
+        counted = ModalBoxes::failuresCountedIn(box);
         board.recover();
         rig.board.takeBytes();
         underTheBox = timeline(rig, {}, 800);

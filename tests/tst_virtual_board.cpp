@@ -63,6 +63,12 @@ struct BoardRig
         return digits;
     }
     QColor panel() const { return ui.mixPanel->color(); }
+    // The board window's parts, by their names.
+    CanView *canView() const { return boardWindow.findChild<CanView *>("canView"); }
+    QLabel *modeLabel() const { return boardWindow.findChild<QLabel *>("modeLabel"); }
+    QLabel *noteLabel() const { return boardWindow.findChild<QLabel *>("noteLabel"); }
+    QSlider *soundSlider() const { return boardWindow.findChild<QSlider *>("soundSlider"); }
+    QListWidget *codeList() const { return boardWindow.findChild<QListWidget *>("codeList"); }
     static QColor colourOf(Rgb levels) { return QColor(levels.red, levels.green, levels.blue); }
 
     VirtualScheduler clock;
@@ -125,7 +131,7 @@ void TestVirtualBoard::levelsFollowTheWindow()
     rig.activate();
     QCOMPARE(rig.codes(), QByteArrayList {"700"});
     QCOMPARE(rig.board.output(), (Rgb {0, 0, 0}));
-    QCOMPARE(rig.boardWindow.codeList()->item(0)->text(), QString("100 700   negro"));
+    QCOMPARE(rig.codeList()->item(0)->text(), QString("100 700   negro"));
 
     const struct
     {
@@ -152,13 +158,13 @@ void TestVirtualBoard::levelsFollowTheWindow()
         QVERIFY2(rig.board.output() == run.levels,
             qPrintable(QString("%1: board %2").arg(run.name, colourText(rig.board.output()))));
         QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
-        QCOMPARE(rig.boardWindow.canView()->output(), run.levels);
+        QCOMPARE(rig.canView()->output(), run.levels);
         if (run.clicks.last() != ui.resetButton) // the window's panel keeps its colour on reset
             QCOMPARE(BoardRig::colourOf(rig.board.output()), rig.panel());
     }
     QCOMPARE(rig.codes().last(), QByteArray("999"));
-    QCOMPARE(rig.boardWindow.modeLabel()->text(), QString("Niveles"));
-    QVERIFY(rig.boardWindow.noteLabel()->isHidden());
+    QCOMPARE(rig.modeLabel()->text(), QString("Niveles"));
+    QVERIFY(rig.noteLabel()->isHidden());
 }
 
 // "Secuencia1" starts the colour wheel on the board: its levels move once a frame by the board's
@@ -171,7 +177,7 @@ void TestVirtualBoard::sequenceRunsOnTheBoardsClock()
     rig.click(rig.ui.sequence1Button);
     QCOMPARE(rig.codes().last(), QByteArray("130"));
     QCOMPARE(rig.board.mode(), LightShow::Mode::ColourWheel);
-    QCOMPARE(rig.boardWindow.modeLabel()->text(), QString("Secuencia 1"));
+    QCOMPARE(rig.modeLabel()->text(), QString("Secuencia 1"));
     QCOMPARE(rig.board.output(), (Rgb {255, 0, 0}));
 
     // Frames every 16 ms: at 496 ms green has risen half-way; at 1504 ms red falls.
@@ -182,7 +188,7 @@ void TestVirtualBoard::sequenceRunsOnTheBoardsClock()
     QCOMPARE(rig.board.output(), (Rgb {255, 126, 0}));
     rig.clock.advanceBy(1008ms);
     QCOMPARE(rig.board.output(), (Rgb {127, 255, 0}));
-    QCOMPARE(rig.boardWindow.canView()->output(), rig.board.output());
+    QCOMPARE(rig.canView()->output(), rig.board.output());
 
     rig.click(rig.ui.redUpButton);
     QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
@@ -198,11 +204,11 @@ void TestVirtualBoard::audioRhythmFollowsTheSoundSlider()
     rig.activate();
     rig.click(rig.ui.audioRhythmButton);
     QCOMPARE(rig.board.mode(), LightShow::Mode::AudioRhythm);
-    QCOMPARE(rig.boardWindow.modeLabel()->text(), QString("Audio Ritmo"));
+    QCOMPARE(rig.modeLabel()->text(), QString("Audio Ritmo"));
     rig.clock.advanceBy(500ms);
     QCOMPARE(rig.board.output(), (Rgb {0, 0, 0}));
 
-    QSlider *slider = rig.boardWindow.soundSlider();
+    QSlider *slider = rig.soundSlider();
     slider->setValue(60);
     rig.clock.advanceBy(200ms);
     const Rgb loud = rig.board.output();
@@ -217,7 +223,7 @@ void TestVirtualBoard::audioRhythmFollowsTheSoundSlider()
     slider->setValue(0);
     rig.clock.advanceBy(1s);
     QCOMPARE(rig.board.output(), (Rgb {0, 0, 0}));
-    QCOMPARE(rig.boardWindow.canView()->output(), (Rgb {0, 0, 0}));
+    QCOMPARE(rig.canView()->output(), (Rgb {0, 0, 0}));
 }
 
 void TestVirtualBoard::wrongLineGivesNoiseAndANote_data()
@@ -252,8 +258,8 @@ void TestVirtualBoard::wrongLineGivesNoiseAndANote()
     rig.click(rig.ui.presetRedButton);
     rig.click(rig.ui.sequence1Button);
     QCOMPARE(rig.board.lineNote(), note);
-    QCOMPARE(rig.boardWindow.noteLabel()->text(), note);
-    QCOMPARE(rig.boardWindow.noteLabel()->isHidden(), note.isEmpty());
+    QCOMPARE(rig.noteLabel()->text(), note);
+    QCOMPARE(rig.noteLabel()->isHidden(), note.isEmpty());
     if (note.isEmpty()) {
         QCOMPARE(rig.codes(), (QByteArrayList {"700", "750", "130"}));
         return;
@@ -266,7 +272,7 @@ void TestVirtualBoard::wrongLineGivesNoiseAndANote()
     rig.click(rig.ui.presetRedButton);
     QCOMPARE(rig.codes(), (QByteArrayList {"700", "700", "750"}));
     QCOMPARE(rig.board.output(), (Rgb {255, 0, 0}));
-    QVERIFY(rig.boardWindow.noteLabel()->isHidden());
+    QVERIFY(rig.noteLabel()->isHidden());
 }
 
 void TestVirtualBoard::partialCodeWaitsForTheBoardsSilenceRule_data()

@@ -10,8 +10,9 @@
 namespace Application {
 
 namespace {
+// Global as the message loop it ends is: there is one application.
 bool s_terminated = false;
-}
+} // namespace
 
 QString titleFromPath(const QString &executablePath)
 {

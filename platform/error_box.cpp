@@ -13,6 +13,7 @@ namespace ErrorBox {
 
 namespace {
 
+// Global because the program has one error box at a time, whichever event failed.
 QPointer<QMessageBox> s_openBox;
 QString s_shownMessage;
 QString s_shownHint;

@@ -14,7 +14,8 @@ namespace {
 
 #ifdef Q_OS_UNIX
 constexpr int kSignals[] = {SIGTERM, SIGINT};
-// Global because a signal handler can reach nothing else; open while an instance owns it.
+// Global because a signal handler can reach nothing else; open while an instance owns the
+// signals, whose former handlers are kept beside it.
 int s_pipe[2] = {-1, -1};
 struct sigaction s_previous[std::size(kSignals)];
 

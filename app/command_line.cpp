@@ -10,7 +10,7 @@ CommandLine::CommandLine()
                        "instead of COM1."),
         QStringLiteral("NAME"))
 {
-    QCoreApplication::setApplicationVersion(QStringLiteral(LATASRGB_VERSION));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LATAS_VERSION));
     m_parser.setApplicationDescription(
         QStringLiteral("Drives RGB LED cans through an Arduino board on a serial port."));
     m_parser.addHelpOption();

@@ -1,26 +1,37 @@
 # LatasRGB: `make run` sets up, builds and starts the program; `make demo` does the same with
 # the virtual board as its port; `make test` sets up, builds and runs every test offscreen;
-# `make package` builds the Debian package into the build folder.
+# `make package` builds the Debian package into the build folder. `make run` and `make demo`
+# install and build only what the programs need; the other targets install everything.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= /dev/ttyACM0
 
-.PHONY: setup build run demo test package test-sanitize bench clean firmware flash windows
+.PHONY: setup setup-run build run demo test package test-sanitize bench clean firmware flash \
+	windows
 
 setup:
-	@sh scripts/setup.sh
+	@sh scripts/setup.sh test
 
-$(BUILD)/CMakeCache.txt: | setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+setup-run:
+	@sh scripts/setup.sh run
 
-build: setup $(BUILD)/CMakeCache.txt
+# Configured at every build, so that a tool installed since the last one (the AVR compiler, simavr,
+# Qt Multimedia) is found; an unchanged configuration rebuilds nothing.
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: setup
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: setup-run
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target latasrgb
 	./$(BUILD)/app/latasrgb
 
 # The virtual board, then LatasRGB on its port: LatasRGB without hardware (Linux).
-demo: build
+demo: setup-run
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target latasrgb latasrgb-placa
 	bash scripts/demo.sh $(BUILD)
 
 test: build
@@ -49,7 +60,8 @@ bench: build
 	xvfb-run -a -s "-screen 0 1280x1024x24" ./$(BUILD)/bench/bench_virtual_board \
 		./$(BUILD)/virtual_board/latasrgb-placa 1000
 
-firmware: setup $(BUILD)/CMakeCache.txt
+firmware: setup
+	$(CONFIGURE)
 	cmake --build $(BUILD) --target firmware_hex
 
 flash: firmware

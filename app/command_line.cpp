@@ -23,7 +23,7 @@ CommandLine::CommandLine()
     , m_manual(QStringLiteral("manual"),
           QStringLiteral("Opens the user manual (in Spanish) in the web browser and exits."))
 {
-    QCoreApplication::setApplicationVersion(QStringLiteral(LATASRGB_VERSION));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LATAS_VERSION));
     m_parser.setApplicationDescription(
         QStringLiteral("Drives RGB LED cans through an Arduino board on a serial port."));
     // "-platform" is Qt's option, not the letters p, l, a...
@@ -82,5 +82,5 @@ bool CommandLine::asksForManual() const
 void CommandLine::applyTo(MainWindow &window) const
 {
     if (m_parser.isSet(m_port))
-        window.comPort->setPortName(m_parser.value(m_port));
+        window.setPortName(m_parser.value(m_port));
 }

@@ -2,11 +2,12 @@
 // (the button's click, the guard, the handler, the port's write) until the three bytes are in
 // the kernel, on a pseudo-terminal. Prints the median and the 99th percentile over many sends.
 #include "bench_pty.h"
+#include "bench_window.h"
 #include "main_window.h"
 #include "serial_device_posix.h"
-#include "virtual_scheduler.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -28,19 +29,23 @@ int main(int argc, char *argv[])
         while (::read(board.master(), buffer, sizeof buffer) > 0) { }
     };
 
-    VirtualScheduler clock;
-    MainWindow window(clock, std::make_unique<serial::PosixDevice>());
-    window.comPort->setPortName(board.path());
-    window.activateButton->click();
-    clock.advanceBy(std::chrono::milliseconds(100));
+    MainWindow window(Scheduler::qt(), std::make_unique<serial::PosixDevice>());
+    window.setPortName(board.path());
+    buttonNamed(window, "activateButton")->click();
+    // The activation's tick unlocks the buttons and sends black 100 ms later.
+    QElapsedTimer waited;
+    waited.start();
+    while (!buttonNamed(window, "redUpButton")->isEnabled() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     drain();
+    Button *reset = buttonNamed(window, "resetButton");
 
     using Clock = std::chrono::steady_clock;
     std::vector<double> costs;
     costs.reserve(static_cast<std::size_t>(sends));
     for (int i = 0; i < sends; ++i) {
         const auto begun = Clock::now();
-        window.resetButton->click();
+        reset->click();
         costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begun).count());
         if (i % 64 == 63)
             drain(); // keep the pseudo-terminal's queue from filling

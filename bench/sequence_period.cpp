@@ -1,6 +1,7 @@
 // Measures the PC sequence's real step period: the window on Qt's timers, a pseudo-terminal as
 // the board, "Secuencia PC1" pressed once; the time between codes arriving on the line.
 #include "bench_pty.h"
+#include "bench_window.h"
 #include "main_window.h"
 #include "serial_device_posix.h"
 
@@ -25,7 +26,7 @@ int main(int argc, char *argv[])
         return 1;
 
     MainWindow window(Scheduler::qt(), std::make_unique<serial::PosixDevice>());
-    window.comPort->setPortName(board.path());
+    window.setPortName(board.path());
 
     QElapsedTimer clock;
     std::vector<double> arrivals;
@@ -44,11 +45,11 @@ int main(int argc, char *argv[])
             QApplication::quit();
     });
 
-    window.activateButton->click();
+    buttonNamed(window, "activateButton")->click();
     QTimer::singleShot(300, [&] {
         arrivals.clear();
         clock.start();
-        window.pcSequenceButton->click();
+        buttonNamed(window, "pcSequenceButton")->click();
     });
     QApplication::exec();
 

@@ -4,6 +4,7 @@
 // real latasrgb-placa as its own process: its CPU use over 10 s idle and over 10 s of LatasRGB's
 // PC sequence ("Secuencia PC1") sent to it.
 #include "virtual_board.h"
+#include "bench_window.h"
 #include "board_pty.h"
 #include "main_window.h"
 #include "serial_device_posix.h"
@@ -44,8 +45,8 @@ void latency(int codes)
     QObject::connect(&pty, &BoardPty::received, &board, &VirtualBoard::receive);
 
     MainWindow window(Scheduler::qt(), std::make_unique<serial::PosixDevice>());
-    window.comPort->setPortName(pty.slavePath());
-    window.activateButton->click();
+    window.setPortName(pty.slavePath());
+    buttonNamed(window, "activateButton")->click();
     runFor(std::chrono::milliseconds(300));
 
     Clock::time_point changedAt;
@@ -56,8 +57,9 @@ void latency(int codes)
     });
     std::vector<double> micros;
     for (int i = 0; i < codes; ++i) {
-        Button *preset = i % 2 ? window.presetRedButton
-                               : window.presetGreenButton; // red, green: every code shows
+        Button *preset = i % 2
+            ? buttonNamed(window, "presetRedButton")
+            : buttonNamed(window, "presetGreenButton"); // red, green: every code shows
         preset->click(); // returns once the three bytes are written
         const Clock::time_point written = Clock::now();
         loop.exec();
@@ -114,14 +116,15 @@ void cpuUse(const QString &program)
     measure("idle");
 
     MainWindow window(Scheduler::qt(), std::make_unique<serial::PosixDevice>());
-    window.comPort->setPortName(port);
-    window.activateButton->click();
+    window.setPortName(port);
+    buttonNamed(window, "activateButton")->click();
     runFor(std::chrono::milliseconds(300));
-    window.pcSequenceButton->click(); // Secuencia PC1: a preset every 0.8 s
+    buttonNamed(window, "pcSequenceButton")->click(); // Secuencia PC1: a preset every 0.8 s
     measure("LatasRGB's PC sequence");
-    window.pcSequenceButton->click(); // the PC sequence ends on its next blue
+    buttonNamed(window, "pcSequenceButton")->click(); // the PC sequence ends on its next blue
     runFor(std::chrono::seconds(4));
-    window.sequence1Button->click(); // the board's own Secuencia1: a frame every 16 ms
+    buttonNamed(window, "sequence1Button")
+        ->click(); // the board's own Secuencia1: a frame every 16 ms
     measure("the board's Secuencia1 (for reference)");
 
     board.terminate();

@@ -10,6 +10,7 @@
 #include "number_conversion.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 
 #include <cmath>
@@ -118,7 +119,7 @@ void check(const QString &text, QChar separator)
             fail("channel value does not read back", text, separator);
     }
 
-    setDecimalSeparator(separator);
+    QLocale::setDefault(separator == u',' ? QLocale(QLocale::German) : QLocale::c());
     try {
         const std::int32_t channel = readLevel(text);
         if (!number || channel != toLevel(*number))

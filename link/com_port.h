@@ -6,12 +6,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
-#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 // The serial port component: its name, its line settings and whether it is open. Setting a
 // value equal to the current one changes nothing. A new value on a closed port is stored for the
@@ -56,14 +52,6 @@ public:
     // Writes the bytes as one write and returns when it has finished or timed out.
     int write(const QByteArray &text);
 
-    // Runs the port dialog modally on this port (see PortDialog), listing the system's
-    // serial ports, or those of the list given to setPortList().
-    void showSetupDialog();
-    void setPortList(std::function<std::vector<std::string>()> listPorts)
-    {
-        m_listPorts = std::move(listPorts);
-    }
-
     void beginUpdate();
     void endUpdate();
 
@@ -82,6 +70,5 @@ private:
     WriteTimeouts m_timeouts;
     bool m_connected = false;
     int m_updateCount = 0;
-    std::function<std::vector<std::string>()> m_listPorts;
     bool m_heldBack = false; // a change to write to the open port at endUpdate()
 };

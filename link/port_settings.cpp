@@ -63,3 +63,40 @@ int bitsPerByte(const LineSettings &settings)
     return 1 + dataBitsValue(settings.dataBits) + (settings.parity == NoParity ? 0 : 1)
         + (settings.stopBits == OneStop ? 1 : 2);
 }
+
+FlowControl flowControlOf(const FlowSettings &flow)
+{
+    const bool xonXoff = flow.xonXoffOut && flow.xonXoffIn;
+    const bool noXonXoff = !flow.xonXoffOut && !flow.xonXoffIn;
+    if (flow.rtsControl == RtsHandshake && flow.outCtsFlow && noXonXoff)
+        return HardwareFlow;
+    if (flow.rtsControl == RtsOff && !flow.outCtsFlow && xonXoff)
+        return SoftwareFlow;
+    if (flow.rtsControl == RtsOff && !flow.outCtsFlow && noXonXoff)
+        return NoFlow;
+    return CustomFlow;
+}
+
+FlowSettings withFlowControl(FlowSettings flow, FlowControl choice)
+{
+    switch (choice) {
+    case HardwareFlow:
+        flow.rtsControl = RtsHandshake;
+        flow.outCtsFlow = true;
+        flow.xonXoffOut = flow.xonXoffIn = false;
+        break;
+    case SoftwareFlow:
+        flow.rtsControl = RtsOff;
+        flow.outCtsFlow = false;
+        flow.xonXoffOut = flow.xonXoffIn = true;
+        break;
+    case NoFlow:
+        flow.rtsControl = RtsOff;
+        flow.outCtsFlow = false;
+        flow.xonXoffOut = flow.xonXoffIn = false;
+        break;
+    case CustomFlow:
+        break;
+    }
+    return flow;
+}

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 // The serial port's settings, shared by the port component and its OS backends (plain C++, no
-// Qt). The enumerations keep their declared order: the port dialog lists them in it.
+// Qt).
 
 enum BaudRate {
     BaudCustom,
@@ -56,6 +56,14 @@ struct LineSettings
 
     bool operator==(const LineSettings &) const = default;
 };
+
+// Which of the four flow-control choices describes these settings: Hardware (RTS handshake and
+// CTS output flow, no XON/XOFF), Software (XON/XOFF both ways, RTS off, no CTS flow), None (all
+// four off), and Custom for every other combination.
+FlowControl flowControlOf(const FlowSettings &flow);
+// The settings after a choice: it sets RTS, CTS output flow and XON/XOFF both ways; Custom, DTR,
+// DSR and the XON and XOFF characters are left as they are.
+FlowSettings withFlowControl(FlowSettings flow, FlowControl choice);
 
 // Speed in baud: the number in the member's name, or the custom rate for BaudCustom.
 int baudRateValue(BaudRate rate, int customBaudRate);

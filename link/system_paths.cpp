@@ -3,8 +3,9 @@
 namespace serial {
 
 namespace {
+// One for the process: the port list and the port names must read the same places.
 SystemPaths s_paths;
-}
+} // namespace
 
 const SystemPaths &systemPaths()
 {

@@ -1,6 +1,8 @@
 // The colour's handlers: the channel steps and the eight presets.
 #include "main_window.h"
 
+#include "ui_main_window.h"
+
 #include "levels.h"
 #include "number_conversion.h"
 
@@ -36,19 +38,19 @@ constexpr std::int32_t kLowestBeforeDown = 5;
 void MainWindow::step(const Step &step)
 {
     std::array<std::int32_t, 3> level = {
-        NumberConversion::readLevel(redLevelEdit->text()),
-        NumberConversion::readLevel(greenLevelEdit->text()),
-        NumberConversion::readLevel(blueLevelEdit->text()),
+        NumberConversion::readLevel(m_ui->redLevelEdit->text()),
+        NumberConversion::readLevel(m_ui->greenLevelEdit->text()),
+        NumberConversion::readLevel(m_ui->blueLevelEdit->text()),
     };
     std::int32_t &channel = level[step.channel];
     if (step.up ? channel <= kHighestBeforeUp : channel >= kLowestBeforeDown) {
         channel += step.up ? kStepSize : -kStepSize;
-        redLevelEdit->setText(levelText(level[0]));
-        greenLevelEdit->setText(levelText(level[1]));
-        blueLevelEdit->setText(levelText(level[2]));
+        m_ui->redLevelEdit->setText(levelText(level[0]));
+        m_ui->greenLevelEdit->setText(levelText(level[1]));
+        m_ui->blueLevelEdit->setText(levelText(level[2]));
         send(step.command);
     }
-    mixPanel->setColor(toQColor(levelColor(level[0], level[1], level[2])));
+    m_ui->mixPanel->setColor(toQColor(levelColor(level[0], level[1], level[2])));
 }
 
 void MainWindow::stepRedUp()
@@ -85,10 +87,10 @@ void MainWindow::stepBlueDown()
 // preset's colour and levels shown.
 void MainWindow::applyPreset(const Preset &preset)
 {
-    mixPanel->setColor(toQColor(levelColor(preset.red, preset.green, preset.blue)));
-    redLevelEdit->setText(levelText(preset.red));
-    greenLevelEdit->setText(levelText(preset.green));
-    blueLevelEdit->setText(levelText(preset.blue));
+    m_ui->mixPanel->setColor(toQColor(levelColor(preset.red, preset.green, preset.blue)));
+    m_ui->redLevelEdit->setText(levelText(preset.red));
+    m_ui->greenLevelEdit->setText(levelText(preset.green));
+    m_ui->blueLevelEdit->setText(levelText(preset.blue));
     send(preset.command);
 }
 

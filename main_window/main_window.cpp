@@ -1,8 +1,12 @@
 #include "main_window.h"
 
+#include "ui_main_window.h"
+
 #include "access_keys.h"
+#include "announced_ports.h"
 #include "application.h"
 #include "auto_size.h"
+#include "com_port.h"
 #include "error_box.h"
 #include "fonts.h"
 #include "notices.h"
@@ -14,87 +18,109 @@ using namespace std::chrono_literals;
 MainWindow::MainWindow(
     Scheduler &scheduler, std::unique_ptr<serial::Device> device, QWidget *parent)
     : QMainWindow(parent)
-    , comPort(new ComPort(std::move(device), this))
-    , unlockTimer(scheduler, 100ms)
-    , blackStepTimer(scheduler, 800ms)
-    , redStepTimer(scheduler, 800ms)
-    , greenStepTimer(scheduler, 800ms)
-    , blueStepTimer(scheduler, 800ms)
+    , m_ui(std::make_unique<Ui::MainWindow>())
+    , m_comPort(new ComPort(std::move(device), this))
+    , m_listPorts(serial::listPortsWithAnnounced)
+    , m_unlockTimer(scheduler, 100ms, this)
+    , m_blackStepTimer(scheduler, 800ms, this)
+    , m_redStepTimer(scheduler, 800ms, this)
+    , m_greenStepTimer(scheduler, 800ms, this)
+    , m_blueStepTimer(scheduler, 800ms, this)
 {
-    setupUi(this);
+    m_ui->setupUi(this);
+    m_comPort->setObjectName(QStringLiteral("comPort"));
+    m_unlockTimer.setObjectName(QStringLiteral("unlockTimer"));
+    m_blackStepTimer.setObjectName(QStringLiteral("blackStepTimer"));
+    m_redStepTimer.setObjectName(QStringLiteral("redStepTimer"));
+    m_greenStepTimer.setObjectName(QStringLiteral("greenStepTimer"));
+    m_blueStepTimer.setObjectName(QStringLiteral("blueStepTimer"));
     Fonts::applyTo(*this);
-    AccessKeys::assignTo(mainMenu);
-    for (QLineEdit *box : {redLevelEdit, greenLevelEdit, blueLevelEdit, redLetterEdit,
-             greenLetterEdit, blueLetterEdit})
+    AccessKeys::assignTo(m_ui->mainMenu);
+    for (QLineEdit *box : {m_ui->redLevelEdit, m_ui->greenLevelEdit, m_ui->blueLevelEdit,
+             m_ui->redLetterEdit, m_ui->greenLetterEdit, m_ui->blueLetterEdit})
         AccessKeys::keepOutOfText(box);
-    connectionLamp->setPort(comPort);
+    // The connection lamp is lit while the port is open.
+    connect(m_comPort, &ComPort::connectionChanged, m_ui->connectionLamp, &Lamp::setLit);
     // A port opened or closed is a new situation: a timer that fails after it has its box again.
-    connect(comPort, &ComPort::connectionChanged, this, [] { ErrorBox::endAllRuns(); });
+    connect(m_comPort, &ComPort::connectionChanged, this, [] { ErrorBox::endAllRuns(); });
     bindEvents();
-    AutoSize::fit(*this, *clientArea);
+    AutoSize::fit(*this, *m_ui->clientArea);
     move(97, 100);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setPortName(const QString &portName)
+{
+    m_comPort->setPortName(portName);
+}
+
+void MainWindow::setPortList(std::function<std::vector<std::string>()> listPorts)
+{
+    m_listPorts = std::move(listPorts);
 }
 
 // Every event of the window and the handler it runs.
 void MainWindow::bindEvents()
 {
     using Handler = void (MainWindow::*)();
+    const Ui::MainWindow &ui = *m_ui;
     const auto run = [this](Handler handler) { return [this, handler] { (this->*handler)(); }; };
 
     const std::pair<Button *, Handler> buttons[] = {
-        {selectPortButton, &MainWindow::selectPort},
-        {activateButton, &MainWindow::activate},
-        {redUpButton, &MainWindow::stepRedUp},
-        {redDownButton, &MainWindow::stepRedDown},
-        {greenUpButton, &MainWindow::stepGreenUp},
-        {greenDownButton, &MainWindow::stepGreenDown},
-        {blueUpButton, &MainWindow::stepBlueUp},
-        {blueDownButton, &MainWindow::stepBlueDown},
-        {presetBlackButton, &MainWindow::presetBlack},
-        {presetRedButton, &MainWindow::presetRed},
-        {presetGreenButton, &MainWindow::presetGreen},
-        {presetBlueButton, &MainWindow::presetBlue},
-        {presetWhiteButton, &MainWindow::presetWhite},
-        {pcSequenceButton, &MainWindow::togglePcSequence},
-        {sequence1Button, &MainWindow::startSequence1},
-        {sequence2Button, &MainWindow::startSequence2},
-        {resetButton, &MainWindow::resetController},
-        {presetFuchsiaButton, &MainWindow::presetFuchsia},
-        {presetYellowButton, &MainWindow::presetYellow},
-        {presetAquaButton, &MainWindow::presetAqua},
-        {sequence3Button, &MainWindow::startSequence3},
-        {audioRhythmButton, &MainWindow::startAudioRhythm},
-        {sequence4Button, &MainWindow::startSequence4},
+        {ui.selectPortButton, &MainWindow::selectPort},
+        {ui.activateButton, &MainWindow::activate},
+        {ui.redUpButton, &MainWindow::stepRedUp},
+        {ui.redDownButton, &MainWindow::stepRedDown},
+        {ui.greenUpButton, &MainWindow::stepGreenUp},
+        {ui.greenDownButton, &MainWindow::stepGreenDown},
+        {ui.blueUpButton, &MainWindow::stepBlueUp},
+        {ui.blueDownButton, &MainWindow::stepBlueDown},
+        {ui.presetBlackButton, &MainWindow::presetBlack},
+        {ui.presetRedButton, &MainWindow::presetRed},
+        {ui.presetGreenButton, &MainWindow::presetGreen},
+        {ui.presetBlueButton, &MainWindow::presetBlue},
+        {ui.presetWhiteButton, &MainWindow::presetWhite},
+        {ui.pcSequenceButton, &MainWindow::togglePcSequence},
+        {ui.sequence1Button, &MainWindow::startSequence1},
+        {ui.sequence2Button, &MainWindow::startSequence2},
+        {ui.resetButton, &MainWindow::resetController},
+        {ui.presetFuchsiaButton, &MainWindow::presetFuchsia},
+        {ui.presetYellowButton, &MainWindow::presetYellow},
+        {ui.presetAquaButton, &MainWindow::presetAqua},
+        {ui.sequence3Button, &MainWindow::startSequence3},
+        {ui.audioRhythmButton, &MainWindow::startAudioRhythm},
+        {ui.sequence4Button, &MainWindow::startSequence4},
     };
     for (const auto &[button, handler] : buttons)
         button->setOnClick(run(handler));
 
     const std::pair<QAction *, Handler> menu[] = {
-        {actionQuit, &MainWindow::quit},
-        {actionManual, &MainWindow::showManual},
-        {actionTheory, &MainWindow::showTheory},
-        {actionAbout, &MainWindow::showAbout},
+        {ui.actionQuit, &MainWindow::quit},
+        {ui.actionManual, &MainWindow::showManual},
+        {ui.actionTheory, &MainWindow::showTheory},
+        {ui.actionAbout, &MainWindow::showAbout},
     };
     for (const auto &[action, handler] : menu) {
         connect(action, &QAction::triggered, this,
             [handler = run(handler)] { ErrorBox::guard(handler); });
     }
 
-    channelPicture2->setOnClick(run(&MainWindow::showChannel2Unavailable));
-    channelPicture3->setOnClick(run(&MainWindow::showChannel3Unavailable));
-    channelPicture4->setOnClick(run(&MainWindow::showChannel4Unavailable));
-    creditLabel->setOnClick(run(&MainWindow::toggleLetterBoxes));
+    ui.channelPicture2->setOnClick(run(&MainWindow::showChannel2Unavailable));
+    ui.channelPicture3->setOnClick(run(&MainWindow::showChannel3Unavailable));
+    ui.channelPicture4->setOnClick(run(&MainWindow::showChannel4Unavailable));
+    ui.creditLabel->setOnClick(run(&MainWindow::toggleLetterBoxes));
 
-    unlockTimer.setOnTick(run(&MainWindow::onUnlockTick));
-    blackStepTimer.setOnTick(run(&MainWindow::onBlackStepTick));
-    redStepTimer.setOnTick(run(&MainWindow::onRedStepTick));
-    greenStepTimer.setOnTick(run(&MainWindow::onGreenStepTick));
-    blueStepTimer.setOnTick(run(&MainWindow::onBlueStepTick));
+    m_unlockTimer.setOnTick(run(&MainWindow::onUnlockTick));
+    m_blackStepTimer.setOnTick(run(&MainWindow::onBlackStepTick));
+    m_redStepTimer.setOnTick(run(&MainWindow::onRedStepTick));
+    m_greenStepTimer.setOnTick(run(&MainWindow::onGreenStepTick));
+    m_blueStepTimer.setOnTick(run(&MainWindow::onBlueStepTick));
 }
 
 void MainWindow::send(Command command)
 {
-    comPort->write(QByteArray(commandDigits(command), kCommandCodeLength));
+    m_comPort->write(QByteArray(commandDigits(command), kCommandCodeLength));
     // The link works: a failure after this one is news again.
     ErrorBox::endAllRuns();
 }
@@ -139,8 +165,8 @@ void MainWindow::showChannel4Unavailable()
 
 void MainWindow::toggleLetterBoxes()
 {
-    const bool visible = redLetterEdit->isHidden();
-    redLetterEdit->setVisible(visible);
-    greenLetterEdit->setVisible(visible);
-    blueLetterEdit->setVisible(visible);
+    const bool visible = m_ui->redLetterEdit->isHidden();
+    m_ui->redLetterEdit->setVisible(visible);
+    m_ui->greenLetterEdit->setVisible(visible);
+    m_ui->blueLetterEdit->setVisible(visible);
 }

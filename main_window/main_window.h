@@ -1,21 +1,30 @@
 #pragma once
 
-#include "com_port.h"
 #include "command_codes.h"
 #include "scheduler.h"
 #include "serial_device.h"
 #include "timer.h"
-#include "ui_main_window.h"
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
-// The program's one window. Its controls come from the window description (main_window.ui); the
-// non-visual components (the port and the five timers) are members here. All run-time state
-// lives in the controls. Every handler is a few lines in the order of the behaviour it carries
-// out; a send that fails raises ComPortError and leaves the handler at that point.
-class MainWindow : public QMainWindow, public Ui::MainWindow
+class ComPort;
+struct PortSetup;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The program's one window. Its controls come from the window description (main_window.ui) and
+// stay its own; the non-visual components (the port and the five timers) are its children, found
+// by their names as the controls are. All run-time state lives in the controls. Every handler is
+// a few lines in the order of the behaviour it carries out; a send that fails raises ComPortError
+// and leaves the handler at that point.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
@@ -23,13 +32,23 @@ public:
     // The scheduler times the five timers; the device is the port's OS backend.
     explicit MainWindow(Scheduler &scheduler = Scheduler::qt(),
         std::unique_ptr<serial::Device> device = serial::makeDevice(), QWidget *parent = nullptr);
+    ~MainWindow() override;
 
-    ComPort *const comPort;
-    Timer unlockTimer;
-    Timer blackStepTimer;
-    Timer redStepTimer;
-    Timer greenStepTimer;
-    Timer blueStepTimer;
+    // The port that "Activar" opens: "COM1" unless the start names another.
+    void setPortName(const QString &portName);
+    // Where the port dialog finds its ports: the system's serial ports and the announced boards
+    // (serial::listPortsWithAnnounced) unless another list is given.
+    void setPortList(std::function<std::vector<std::string>()> listPorts);
+
+private:
+    struct Preset;
+    struct Step;
+
+    void bindEvents();
+    void send(Command command);
+    void applyPreset(const Preset &preset);
+    void step(const Step &step);
+    void applyPortSetup(const PortSetup &setup);
 
     // Menu, pictures and the credit label
     void quit();
@@ -73,12 +92,12 @@ public:
     void startSequence4();
     void startAudioRhythm();
 
-private:
-    struct Preset;
-    struct Step;
-
-    void bindEvents();
-    void send(Command command);
-    void applyPreset(const Preset &preset);
-    void step(const Step &step);
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    ComPort *const m_comPort;
+    std::function<std::vector<std::string>()> m_listPorts;
+    Timer m_unlockTimer;
+    Timer m_blackStepTimer;
+    Timer m_redStepTimer;
+    Timer m_greenStepTimer;
+    Timer m_blueStepTimer;
 };

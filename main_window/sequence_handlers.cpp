@@ -2,39 +2,41 @@
 // the controller's own sequences and its audio-rhythm mode.
 #include "main_window.h"
 
+#include "ui_main_window.h"
+
 void MainWindow::togglePcSequence()
 {
-    pcSequenceLamp->setLit(!pcSequenceLamp->isLit());
-    presetBlackButton->performClick();
-    blackStepTimer.setEnabled(true);
+    m_ui->pcSequenceLamp->setLit(!m_ui->pcSequenceLamp->isLit());
+    m_ui->presetBlackButton->performClick();
+    m_blackStepTimer.setEnabled(true);
 }
 
 void MainWindow::onBlackStepTick()
 {
-    presetBlackButton->performClick();
-    redStepTimer.setEnabled(true);
-    blackStepTimer.setEnabled(false);
+    m_ui->presetBlackButton->performClick();
+    m_redStepTimer.setEnabled(true);
+    m_blackStepTimer.setEnabled(false);
 }
 
 void MainWindow::onRedStepTick()
 {
-    presetRedButton->performClick();
-    greenStepTimer.setEnabled(true);
-    redStepTimer.setEnabled(false);
+    m_ui->presetRedButton->performClick();
+    m_greenStepTimer.setEnabled(true);
+    m_redStepTimer.setEnabled(false);
 }
 
 void MainWindow::onGreenStepTick()
 {
-    presetGreenButton->performClick();
-    blueStepTimer.setEnabled(true);
-    greenStepTimer.setEnabled(false);
+    m_ui->presetGreenButton->performClick();
+    m_blueStepTimer.setEnabled(true);
+    m_greenStepTimer.setEnabled(false);
 }
 
 void MainWindow::onBlueStepTick()
 {
-    presetBlueButton->performClick();
-    blackStepTimer.setEnabled(pcSequenceLamp->isLit());
-    blueStepTimer.setEnabled(false);
+    m_ui->presetBlueButton->performClick();
+    m_blackStepTimer.setEnabled(m_ui->pcSequenceLamp->isLit());
+    m_blueStepTimer.setEnabled(false);
 }
 
 void MainWindow::startSequence1()

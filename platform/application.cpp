@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include "error_box.h"
-#include "exception.h"
 #include "termination_signals.h"
 
 #include <QApplication>
@@ -11,8 +10,9 @@
 namespace Application {
 
 namespace {
+// Global as the message loop it ends is: there is one application.
 bool s_terminated = false;
-}
+} // namespace
 
 QString titleFromPath(const QString &executablePath)
 {
@@ -33,23 +33,17 @@ QString title()
 int run(const std::function<std::unique_ptr<QWidget>()> &createMainForm)
 {
     s_terminated = false;
-    try {
-        try {
-            // A termination signal ends the program as "Salir" does: the loop ends, the window
-            // and its port are destroyed below, the exit code is 0.
-            const TerminationSignals termination([] { terminate(); });
-            std::unique_ptr<QWidget> mainForm = createMainForm();
-            mainForm->show();
-            QApplication::exec();
-        } catch (const Exception &) {
-            throw;
-        } catch (...) {
-            // Anything that is not the toolkit's error becomes one with no message.
-            throw Exception(QString());
-        }
-    } catch (const Exception &e) {
-        ErrorBox::show(e.message(), e.hint());
-    }
+    // What fails on the way is put into words as the guard does for a handler.
+    const std::optional<ErrorBox::Failure> failure = ErrorBox::failureOf([&] {
+        // A termination signal ends the program as "Salir" does: the loop ends, the window and
+        // its port are destroyed here, the exit code is 0.
+        const TerminationSignals termination([] { terminate(); });
+        std::unique_ptr<QWidget> mainForm = createMainForm();
+        mainForm->show();
+        QApplication::exec();
+    });
+    if (failure)
+        ErrorBox::show(failure->message, failure->hint);
     s_terminated = false;
     return 0;
 }

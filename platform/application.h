@@ -17,9 +17,9 @@ QString title();
 QString titleFromPath(const QString &executablePath);
 
 // Creates the main window, shows it and runs the message loop until the program is told to
-// end. An error while doing so is shown in the default error box (with no text when it is not
-// an Exception) and ends the program. SIGTERM, SIGINT and SIGHUP end it as terminate() does. Always
-// returns 0, the process's exit code.
+// end. An error while doing so is shown in the default error box with the text the guard gives
+// a handler's (ErrorBox::failureOf) and ends the program. SIGTERM, SIGINT and SIGHUP end it as
+// terminate() does. Always returns 0, the process's exit code.
 int run(const std::function<std::unique_ptr<QWidget>()> &createMainForm);
 
 // Asks the message loop to end once the running handler has returned; no tick runs after it.

@@ -17,6 +17,7 @@ namespace ErrorBox {
 
 namespace {
 
+// Global because the program has one error box at a time, whichever event failed.
 QPointer<QMessageBox> s_openBox;
 QString s_shownMessage;
 QString s_shownHint;
@@ -137,11 +138,6 @@ void endRun(const void *source)
 void endAllRuns()
 {
     s_reportedRuns.clear();
-}
-
-int suppressedWhileOpen()
-{
-    return s_openBox ? s_suppressed : 0;
 }
 
 } // namespace ErrorBox

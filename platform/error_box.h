@@ -49,7 +49,4 @@ void endRun(const void *source);
 // closed, a new activation).
 void endAllRuns();
 
-// Failures that arrived while the open box was shown (0 when no box is open).
-int suppressedWhileOpen();
-
 } // namespace ErrorBox

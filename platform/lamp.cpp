@@ -3,31 +3,55 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+namespace {
+
+const QColor kBevelledLit = QColor::fromRgba(0xFFFF0000u);
+// Each of red, green and blue of the lit colour divided by 3.
+const QColor kBevelledUnlit = QColor(kBevelledLit.red() / 3, kBevelledLit.green() / 3,
+    kBevelledLit.blue() / 3, kBevelledLit.alpha());
+const QColor kRingedLit = QColor(255, 0, 0);
+const QColor kRingedUnlit = QColor(128, 0, 0);
+
+} // namespace
+
 Lamp::Lamp(QWidget *parent)
     : QWidget(parent)
 {
     setAutoFillBackground(true);
 }
 
-void Lamp::setLit(bool value)
+void Lamp::setLit(bool lit)
 {
-    if (value == m_value)
+    if (lit == m_lit)
         return;
-    m_value = value;
+    m_lit = lit;
     update();
 }
 
-QColor Lamp::inactiveColor() const
+void Lamp::setLook(Look look)
 {
-    return QColor(m_activeColor.red() / 3, m_activeColor.green() / 3, m_activeColor.blue() / 3,
-        m_activeColor.alpha());
+    if (look == m_look)
+        return;
+    m_look = look;
+    // A ringed lamp lets its parent show around it.
+    setAutoFillBackground(look == Bevelled);
+    setAttribute(Qt::WA_TranslucentBackground, look == Ringed);
+    update();
 }
 
 void Lamp::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    if (m_look == Ringed)
+        paintRinged(painter);
+    else
+        paintBevelled(painter);
+}
 
+void Lamp::paintBevelled(QPainter &painter) const
+{
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal bevel = std::min(width(), height()) * 0.1;
 
@@ -35,7 +59,6 @@ void Lamp::paintEvent(QPaintEvent *)
     QLinearGradient raised(box.topLeft(), box.bottomRight());
     raised.setColorAt(0, Qt::white);
     raised.setColorAt(1, QColor(96, 96, 96));
-    painter.setPen(Qt::NoPen);
     painter.setBrush(raised);
     painter.drawEllipse(box);
 
@@ -48,8 +71,8 @@ void Lamp::paintEvent(QPaintEvent *)
     painter.drawEllipse(inner);
 
     const QRectF lens = inner.adjusted(bevel, bevel, -bevel, -bevel);
-    const QColor colour = lensColor();
-    if (m_value) {
+    const QColor colour = m_lit ? kBevelledLit : kBevelledUnlit;
+    if (m_lit) {
         // A soft glow: the lens colour fading out from its middle over the bevels.
         QRadialGradient glow(box.center(), box.width() / 2);
         QColor halo = colour;
@@ -70,4 +93,32 @@ void Lamp::paintEvent(QPaintEvent *)
     shine.setColorAt(1, QColor(255, 255, 255, 0));
     painter.setBrush(shine);
     painter.drawEllipse(lens);
+}
+
+void Lamp::paintRinged(QPainter &painter) const
+{
+    // The lamp in the middle; sizes follow the widget's.
+    const qreal side = std::min(width(), height()) * 0.6;
+    const QRectF lamp((width() - side) / 2, (height() - side) / 2, side, side);
+
+    // The bezel: a grey and white ring, lighter at the top left.
+    QLinearGradient bezel(lamp.topLeft(), lamp.bottomRight());
+    bezel.setColorAt(0, Qt::white);
+    bezel.setColorAt(1, QColor(110, 110, 110));
+    painter.setBrush(bezel);
+    painter.drawEllipse(lamp);
+
+    const qreal ring = side * 0.15;
+    const QRectF lens = lamp.adjusted(ring, ring, -ring, -ring);
+    painter.setBrush(m_lit ? kRingedLit : kRingedUnlit);
+    painter.drawEllipse(lens);
+
+    if (m_lit) {
+        QRadialGradient highlight(
+            lens.center() - QPointF(lens.width() * 0.2, lens.height() * 0.2), lens.width() * 0.45);
+        highlight.setColorAt(0, QColor(255, 220, 220, 230));
+        highlight.setColorAt(1, QColor(255, 0, 0, 0));
+        painter.setBrush(highlight);
+        painter.drawEllipse(lens);
+    }
 }

@@ -1,32 +1,39 @@
 #pragma once
 
-#include <QColor>
 #include <QWidget>
 
-// A round lamp with a boolean Value: lit, an opaque red lens with a soft glow; unlit, the same
-// red at a third of its strength. A raised outer and a lowered inner bevel, each a tenth of the
-// smaller side wide, frame the lens, and a white reflection lies on it in both states. The
-// background is the parent's colour.
+// A round red lamp with a boolean value; setting the value it already holds does nothing, a new
+// value repaints the lamp. It has one of two looks:
+// - Bevelled (the default) fills the control: a raised outer and a lowered inner bevel, each a
+//   tenth of the smaller side wide, frame the lens; lit, an opaque red lens with a soft glow;
+//   unlit, the same red at a third of its strength; a white reflection lies on the lens in both
+//   states. The background is the parent's colour.
+// - Ringed is a lamp six tenths of the smaller side wide in the middle of the control, with no
+//   background of its own: a grey and white ring around the lens; lit, bright red with a
+//   highlight; unlit, dark red.
 class Lamp : public QWidget
 {
     Q_OBJECT
+    Q_PROPERTY(Look look READ look WRITE setLook)
 
 public:
+    enum Look { Bevelled, Ringed };
+    Q_ENUM(Look)
+
     explicit Lamp(QWidget *parent = nullptr);
 
-    bool isLit() const { return m_value; }
-    // Setting the value it already holds does nothing; a new value repaints the lamp.
-    void setLit(bool value);
-
-    QColor activeColor() const { return m_activeColor; }
-    // Each of red, green and blue of the lit colour divided by 3.
-    QColor inactiveColor() const;
-    QColor lensColor() const { return m_value ? m_activeColor : inactiveColor(); }
+    bool isLit() const { return m_lit; }
+    void setLit(bool lit);
+    Look look() const { return m_look; }
+    void setLook(Look look);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QColor m_activeColor = QColor::fromRgba(0xFFFF0000u);
-    bool m_value = false;
+    void paintBevelled(QPainter &painter) const;
+    void paintRinged(QPainter &painter) const;
+
+    Look m_look = Bevelled;
+    bool m_lit = false;
 };

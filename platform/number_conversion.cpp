@@ -2,11 +2,7 @@
 
 #include "exception.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QLocale>
-#include <QPointer>
-#include <QThread>
 
 #include <algorithm>
 #include <bit>
@@ -257,63 +253,12 @@ unsigned digitValue(QChar c)
     return unsigned(c.unicode() - u'0');
 }
 
-QChar separatorFromSystem()
-{
-    const QString point = QLocale::system().decimalPoint();
-    return point.size() == 1 ? point.front() : QChar(u'.');
-}
-
-// Re-reads the separator whenever any object of the GUI thread receives QEvent::LocaleChange.
-class LocaleWatcher : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::LocaleChange)
-            refreshDecimalSeparator();
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-QChar s_separator;
-bool s_separatorKnown = false;
-// Owned by the application object, so it goes (and this turns null) with it.
-QPointer<LocaleWatcher> s_watcher;
-
-void watchLocaleChanges()
-{
-    QCoreApplication *application = QCoreApplication::instance();
-    if (s_watcher || !application || QThread::currentThread() != application->thread())
-        return;
-    s_watcher = new LocaleWatcher(application);
-    application->installEventFilter(s_watcher);
-}
-
 } // namespace
 
 QChar decimalSeparator()
 {
-    watchLocaleChanges();
-    if (!s_separatorKnown)
-        refreshDecimalSeparator();
-    return s_separator;
-}
-
-void refreshDecimalSeparator()
-{
-    watchLocaleChanges();
-    s_separator = separatorFromSystem();
-    s_separatorKnown = true;
-}
-
-void setDecimalSeparator(QChar separator)
-{
-    watchLocaleChanges();
-    s_separator = separator;
-    s_separatorKnown = true;
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 ? point.front() : QChar(u'.');
 }
 
 std::optional<long double> parse(QStringView text, QChar separator)

@@ -25,16 +25,9 @@
 // parse() and toLevel() can be called from any thread; the rest belongs to the GUI thread.
 namespace NumberConversion {
 
-// The decimal separator of the user's regional settings for numbers; "." where there is none.
-// The first call (and every later one, until it succeeds) also starts watching for
-// QEvent::LocaleChange on the application object, once one exists.
+// The decimal separator of the user's regional settings for numbers, read at each call from the
+// default locale (the system's, unless a program sets another); "." where there is none.
 QChar decimalSeparator();
-
-// Takes the separator from the system's settings again (done on QEvent::LocaleChange).
-void refreshDecimalSeparator();
-
-// For tests: use this separator until the next refresh.
-void setDecimalSeparator(QChar separator);
 
 // The grammar: the number a text stands for, or nothing when the text is outside the grammar
 // or too large for the intermediate type.

@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+namespace {
+
+// Sets a container's background colour; the children keep their own unless they show through.
 void setBackgroundColor(QWidget &widget, const QColor &color)
 {
     QPalette p = widget.palette();
@@ -9,6 +12,8 @@ void setBackgroundColor(QWidget &widget, const QColor &color)
     widget.setPalette(p);
     widget.setAutoFillBackground(true);
 }
+
+} // namespace
 
 Panel::Panel(QWidget *parent)
     : QFrame(parent)

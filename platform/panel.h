@@ -37,6 +37,3 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
-
-// Sets a container's background colour; the children keep their own unless they show through.
-void setBackgroundColor(QWidget &widget, const QColor &color);

@@ -34,6 +34,7 @@ void QtScheduler::timerEvent(QTimerEvent *event)
 
 Scheduler &Scheduler::qt()
 {
+    // One for the GUI thread, whose event loop delivers every tick.
     static QtScheduler scheduler;
     return scheduler;
 }

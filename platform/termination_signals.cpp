@@ -14,6 +14,8 @@ namespace {
 
 #ifdef Q_OS_UNIX
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Global because a signal handler can reach nothing else; open while an instance owns the
+// signals, whose former handlers are kept beside it.
 int s_pipe[2] = {-1, -1};
 struct sigaction s_previous[std::size(kSignals)];
 
@@ -34,6 +36,9 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject *
     , m_onSignal(std::move(onSignal))
 {
 #ifdef Q_OS_UNIX
+    // Another instance owns the signals: taking its pipe would leave it deaf.
+    if (s_pipe[0] >= 0)
+        return;
     if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);

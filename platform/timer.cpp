@@ -4,8 +4,9 @@
 #include "error_box.h"
 #include "exception.h"
 
-Timer::Timer(Scheduler &scheduler, std::chrono::milliseconds interval)
-    : m_scheduler(scheduler)
+Timer::Timer(Scheduler &scheduler, std::chrono::milliseconds interval, QObject *parent)
+    : QObject(parent)
+    , m_scheduler(scheduler)
     , m_interval(interval)
 { }
 

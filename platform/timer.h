@@ -2,6 +2,8 @@
 
 #include "scheduler.h"
 
+#include <QObject>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -12,14 +14,14 @@
 // enabled, unless it got as far as disabling), so the timer retries: its failure is reported as
 // a retrying source's (ErrorBox::reportRetrying) once the tick has returned, and the timer goes
 // on ticking while the box is open. A tick that goes through ends the timer's run of failures.
-class Timer
+// A component of its window as the controls are: a child object, found by its name.
+class Timer : public QObject
 {
-public:
-    Timer(Scheduler &scheduler, std::chrono::milliseconds interval);
-    ~Timer();
+    Q_OBJECT
 
-    Timer(const Timer &) = delete;
-    Timer &operator=(const Timer &) = delete;
+public:
+    Timer(Scheduler &scheduler, std::chrono::milliseconds interval, QObject *parent = nullptr);
+    ~Timer() override;
 
     bool isEnabled() const { return m_id != 0; }
     // Raises "Not enough timers available" when no timer can be had; the timer stays disabled.

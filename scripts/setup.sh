@@ -1,12 +1,32 @@
 #!/bin/sh
-# Installs the Debian packages that LatasRGB needs to build, test and run, when any is missing.
-# Runs apt as root, or through sudo.
+# Installs the Debian packages that LatasRGB needs, when any is missing. Runs apt as root, or
+# through sudo.
+#   setup.sh run    what building and running the program needs (make run, make demo)
+#   setup.sh test   that and what the tests, the Windows build, the Debian package and the
+#                   firmware need (make test, make windows, make package, make firmware); the
+#                   default
 set -eu
 
-packages="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev libgl-dev fonts-liberation
-xvfb xauth gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude
-g++-mingw-w64-x86-64 wine wine64 xdotool xclip wixl icoutils
-librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian pandoc"
+# Building and running the program: the compiler, CMake, Qt, the fonts, librsvg for the icon.
+run_packages="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation
+librsvg2-bin"
+
+# The rest: the virtual board's microphone, a display for the tests, the firmware's toolchain and
+# simulator, the Windows cross-build, its installer and Wine, the package, its checks and the
+# user manual.
+test_packages="qt6-multimedia-dev xvfb xauth xdotool xclip
+gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude
+g++-mingw-w64-x86-64 wine wine64 wixl icoutils
+dpkg-dev file desktop-file-utils appstream lintian pandoc"
+
+case "${1:-test}" in
+run) packages=$run_packages ;;
+test) packages="$run_packages $test_packages" ;;
+*)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for package in $packages; do

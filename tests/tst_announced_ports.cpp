@@ -330,15 +330,15 @@ void TestAnnouncedPorts::dialogOffersAnnouncedBoards()
     {
         ModalBoxes boxes([&](QWidget &modal) {
             if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
-                for (int i = 0; i < dialog->portBox->count(); ++i) {
-                    offered.append(dialog->portBox->itemText(i));
+                for (int i = 0; i < PortDialogControls(*dialog).portBox->count(); ++i) {
+                    offered.append(PortDialogControls(*dialog).portBox->itemText(i));
                     if (offered.last() == QString::fromStdString(announcement.name()))
-                        description = dialog->portBox->itemData(i, Qt::ToolTipRole).toString();
+                        description = PortDialogControls(*dialog).portBox->itemData(i, Qt::ToolTipRole).toString();
                 }
             }
             ModalBoxes::closeNormally(modal);
         });
-        rig.window->selectPortButton->click();
+        rig.ui.selectPortButton->click();
     }
     qputenv("XDG_RUNTIME_DIR", saved);
     QVERIFY(!announcement.name().empty());

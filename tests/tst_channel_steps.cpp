@@ -9,10 +9,9 @@
 
 namespace {
 
-QStringList texts(const MainWindow &window)
+QStringList texts(const WindowControls &ui)
 {
-    return {
-        window.redLevelEdit->text(), window.greenLevelEdit->text(), window.blueLevelEdit->text()};
+    return {ui.redLevelEdit->text(), ui.greenLevelEdit->text(), ui.blueLevelEdit->text()};
 }
 
 Button *stepButton(MainWindow &window, const QString &name)
@@ -27,7 +26,7 @@ class TestChannelSteps : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { NumberConversion::setDecimalSeparator(QLatin1Char('.')); }
+    void init() { QLocale::setDefault(QLocale::c()); }
     void redClimbsToTwoHundredFifty();
     void afterWhiteOnlyDownSteps();
     void typedValues_data();
@@ -42,37 +41,37 @@ private slots:
 void TestChannelSteps::redClimbsToTwoHundredFifty()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
     for (int press = 0; press < 50; ++press)
-        window.redUpButton->click();
-    QCOMPARE(texts(window), (QStringList {"250", "0", "0"}));
+        ui.redUpButton->click();
+    QCOMPARE(texts(ui), (QStringList {"250", "0", "0"}));
     QCOMPARE(rig.board.takeBytes(), QByteArray("111").repeated(50));
-    QCOMPARE(window.mixPanel->color(), QColor(250, 0, 0));
+    QCOMPARE(ui.mixPanel->color(), QColor(250, 0, 0));
 
-    window.redUpButton->click(); // the 51st sends nothing
+    ui.redUpButton->click(); // the 51st sends nothing
     QCOMPARE(rig.board.takeBytes(), QByteArray());
-    QCOMPARE(texts(window), (QStringList {"250", "0", "0"}));
-    QCOMPARE(window.mixPanel->color(), QColor(250, 0, 0));
+    QCOMPARE(texts(ui), (QStringList {"250", "0", "0"}));
+    QCOMPARE(ui.mixPanel->color(), QColor(250, 0, 0));
 }
 
 void TestChannelSteps::afterWhiteOnlyDownSteps()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
-    window.presetWhiteButton->click();
+    ui.presetWhiteButton->click();
     rig.board.takeBytes();
-    for (Button *up : {window.redUpButton, window.greenUpButton, window.blueUpButton})
+    for (Button *up : {ui.redUpButton, ui.greenUpButton, ui.blueUpButton})
         up->click();
     QCOMPARE(rig.board.takeBytes(), QByteArray());
-    QCOMPARE(window.mixPanel->color(), QColor(Qt::white));
+    QCOMPARE(ui.mixPanel->color(), QColor(Qt::white));
 
-    window.greenLevelEdit->setText(" 255.0 "); // rewritten in plain window by the red step
-    window.redDownButton->click();
-    QCOMPARE(texts(window), (QStringList {"250", "255", "255"}));
+    ui.greenLevelEdit->setText(" 255.0 "); // rewritten in plain window by the red step
+    ui.redDownButton->click();
+    QCOMPARE(texts(ui), (QStringList {"250", "255", "255"}));
     QCOMPARE(rig.board.takeBytes(), QByteArray("444"));
-    QCOMPARE(window.mixPanel->color(), QColor(250, 255, 255));
+    QCOMPARE(ui.mixPanel->color(), QColor(250, 255, 255));
 }
 
 void TestChannelSteps::typedValues_data()
@@ -135,29 +134,30 @@ void TestChannelSteps::typedValues()
     QFETCH(QColor, panel);
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
-    window.redLevelEdit->setText(typed[0]);
-    window.greenLevelEdit->setText(typed[1]);
-    window.blueLevelEdit->setText(typed[2]);
+    ui.redLevelEdit->setText(typed[0]);
+    ui.greenLevelEdit->setText(typed[1]);
+    ui.blueLevelEdit->setText(typed[2]);
     stepButton(window, button)->click();
-    QCOMPARE(texts(window), after);
+    QCOMPARE(texts(ui), after);
     QCOMPARE(rig.board.takeBytes(), sent);
-    QCOMPARE(window.mixPanel->color(), panel);
+    QCOMPARE(ui.mixPanel->color(), panel);
 }
 
 void TestChannelSteps::decimalSeparatorOfTheRegion()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
-    NumberConversion::setDecimalSeparator(QLatin1Char(','));
-    window.redLevelEdit->setText("12,5");
-    window.greenUpButton->click();
-    QCOMPARE(texts(window), (QStringList {"12", "5", "0"}));
-
-    window.redLevelEdit->setText("12.5");
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); // "12,5" is 12.5 there
     ModalBoxes boxes;
-    window.greenUpButton->click();
+    ui.redLevelEdit->setText("12,5");
+    ui.greenUpButton->click();
+    QCOMPARE(texts(ui), (QStringList {"12", "5", "0"}));
+
+    ui.redLevelEdit->setText("12.5");
+    ui.greenUpButton->click();
     QCOMPARE(boxes.texts(), QStringList {"'12.5' is not a valid floating point value."});
 }
 
@@ -180,34 +180,34 @@ void TestChannelSteps::rejectedTextEndsTheStepBeforeAnything()
     QFETCH(QStringList, typed);
     QFETCH(QString, message);
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
-    window.presetRedButton->click(); // panel red
+    ui.presetRedButton->click(); // panel red
     rig.board.takeBytes();
-    window.redLevelEdit->setText(typed[0]);
-    window.greenLevelEdit->setText(typed[1]);
-    window.blueLevelEdit->setText(typed[2]);
+    ui.redLevelEdit->setText(typed[0]);
+    ui.greenLevelEdit->setText(typed[1]);
+    ui.blueLevelEdit->setText(typed[2]);
     ModalBoxes boxes;
-    window.redUpButton->click();
+    ui.redUpButton->click();
     QCOMPARE(boxes.texts(), QStringList {message});
-    QCOMPARE(texts(window), typed);
+    QCOMPARE(texts(ui), typed);
     QCOMPARE(rig.board.takeBytes(), QByteArray());
-    QCOMPARE(window.mixPanel->color(), QColor(Qt::red));
+    QCOMPARE(ui.mixPanel->color(), QColor(Qt::red));
 }
 
 void TestChannelSteps::failedSendLeavesNewTextsAndTheOldPanel()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
-    window.presetGreenButton->click(); // panel lime, "0" "255" "0"
+    ui.presetGreenButton->click(); // panel lime, "0" "255" "0"
     rig.board.unplug();
     ModalBoxes boxes;
-    window.redUpButton->click();
+    ui.redUpButton->click();
     QCOMPARE(boxes.records().size(), 1);
     QVERIFY(boxes.texts().first().startsWith("WriteFile function failed (win error code: "));
-    QCOMPARE(texts(window), (QStringList {"5", "255", "0"}));
-    QCOMPARE(window.mixPanel->color(), QColor(0, 255, 0));
+    QCOMPARE(texts(ui), (QStringList {"5", "255", "0"}));
+    QCOMPARE(ui.mixPanel->color(), QColor(0, 255, 0));
 }
 
 // Qt cuts a box's text at 32,767 characters by default; a level box keeps it whole, so the
@@ -215,17 +215,17 @@ void TestChannelSteps::failedSendLeavesNewTextsAndTheOldPanel()
 void TestChannelSteps::pastedTextOfAnyLengthIsReadWhole()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
     const QString pasted = QString(40000, u'0') + u'5';
-    for (QLineEdit *box : {window.redLevelEdit, window.greenLevelEdit, window.blueLevelEdit}) {
+    for (QLineEdit *box : {ui.redLevelEdit, ui.greenLevelEdit, ui.blueLevelEdit}) {
         QApplication::clipboard()->setText(pasted);
         box->selectAll();
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(box->text().size(), pasted.size());
     }
-    window.redUpButton->click();
-    QCOMPARE(texts(window), (QStringList {"10", "5", "5"}));
+    ui.redUpButton->click();
+    QCOMPARE(texts(ui), (QStringList {"10", "5", "5"}));
     QCOMPARE(rig.board.takeBytes(), QByteArray("111"));
 }
 

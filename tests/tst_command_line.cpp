@@ -7,6 +7,7 @@
 #include "serial_device_posix.h"
 #include "user_manual.h"
 #include "virtual_scheduler.h"
+#include "window_controls.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -92,9 +93,10 @@ void TestCommandLine::portToStartOn()
     ModalBoxes boxes;
     VirtualScheduler clock;
     const auto window = startWith(options, clock);
-    QCOMPARE(window->comPort->portName(), port);
-    QVERIFY(!window->comPort->isOpen());
-    QVERIFY(!window->redUpButton->isEnabled());
+    const WindowControls ui(*window);
+    QCOMPARE(ui.comPort->portName(), port);
+    QVERIFY(!ui.comPort->isOpen());
+    QVERIFY(!ui.redUpButton->isEnabled());
     QVERIFY(boxes.records().isEmpty());
 }
 
@@ -106,15 +108,16 @@ void TestCommandLine::missingPortFailsOnlyOnActivar()
     clock.advanceBy(1000ms);
     QVERIFY(boxes.records().isEmpty());
 
-    window->activateButton->click();
+    const WindowControls ui(*window);
+    ui.activateButton->click();
     clock.advanceBy(1000ms);
     QCOMPARE(boxes.texts(), QStringList {"Unable to open com port (win error code: 2)"});
     QVERIFY2(boxes.records().first().informativeText.startsWith(
                  "El puerto «/dev/no-such-board» no existe. ¿Está conectada la placa?"),
         qPrintable(boxes.records().first().informativeText));
-    QVERIFY(!window->comPort->isOpen());
-    QVERIFY(!window->connectionLamp->isLit());
-    QVERIFY(!window->redUpButton->isEnabled());
+    QVERIFY(!ui.comPort->isOpen());
+    QVERIFY(!ui.connectionLamp->isLit());
+    QVERIFY(!ui.redUpButton->isEnabled());
 }
 
 void TestCommandLine::textOnlyRequests_data()

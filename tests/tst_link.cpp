@@ -173,7 +173,7 @@ void TestLink::termiosOfTheSettings()
     settings.dataBits = DataBits(dataBits);
     settings.stopBits = StopBits(stopBits);
     settings.parity = Parity(parity);
-    settings.flow = PortDialog::withFlowControl(settings.flow, FlowControl(flow));
+    settings.flow = withFlowControl(settings.flow, FlowControl(flow));
 
     // Start from a cooked terminal with every line flag set: all of it must be replaced.
     termios tio {};
@@ -202,7 +202,7 @@ void TestLink::everyListedRateReachesTheDevice()
         QCOMPARE(open.board.baudRate(), baudRateValue(BaudRate(rate), 9600));
     }
     open.port.setStopBits(TwoStop);
-    open.port.setFlowControl(PortDialog::withFlowControl(open.port.flowControl(), HardwareFlow));
+    open.port.setFlowControl(withFlowControl(open.port.flowControl(), HardwareFlow));
     QCOMPARE(uint(open.board.settings().c_cflag & (CSTOPB | CRTSCTS)), uint(CSTOPB | CRTSCTS));
 }
 
@@ -501,7 +501,7 @@ void TestLink::settersOnAClosedPortOnlyStore()
     FlakyDevice &flaky = *device;
     ComPort port(std::move(device));
     port.setBaudRate(Baud115200);
-    port.setFlowControl(PortDialog::withFlowControl(port.flowControl(), HardwareFlow));
+    port.setFlowControl(withFlowControl(port.flowControl(), HardwareFlow));
     QCOMPARE(flaky.lineSettingsWritten(), 0);
 
     PtyController board;
@@ -526,7 +526,7 @@ void TestLink::heldBackConfigurationIsWrittenOnce()
     port.beginUpdate();
     port.setBaudRate(Baud19200);
     port.setStopBits(TwoStop);
-    port.setFlowControl(PortDialog::withFlowControl(port.flowControl(), SoftwareFlow));
+    port.setFlowControl(withFlowControl(port.flowControl(), SoftwareFlow));
     QCOMPARE(board.baudRate(), 9600);
     port.endUpdate();
     QCOMPARE(flaky.lineSettingsWritten(), 2);

@@ -23,9 +23,9 @@ void TestLongRun::hundredThousandSteps()
     std::size_t heapAtStart = 0;
     {
         WindowRig rig;
-        MainWindow &window = *rig.window;
+        const WindowControls &ui = rig.ui;
         QCOMPARE(rig.activate(), QByteArray("700"));
-        window.pcSequenceButton->click();
+        ui.pcSequenceButton->click();
         QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
 
         for (int step = 0; step < kSteps; ++step) {
@@ -35,7 +35,7 @@ void TestLongRun::hundredThousandSteps()
             QByteArray expected = cycle.mid((step % 4) * 3, 3);
             if (step % 97 == 0) {
                 // A controller mode pressed between two steps goes out at once, on its own.
-                window.sequence2Button->click();
+                ui.sequence2Button->click();
                 expected += "135";
             }
             const QByteArray got = rig.board.takeBytes();
@@ -45,7 +45,7 @@ void TestLongRun::hundredThousandSteps()
                                    .arg(step)
                                    .arg(QString::fromLatin1(got), QString::fromLatin1(expected))));
         }
-        QVERIFY(window.pcSequenceLamp->isLit());
+        QVERIFY(ui.pcSequenceLamp->isLit());
         const std::size_t heapAtEnd = mallinfo2().uordblks;
         // Allocators under sanitizers report no heap here; the bound then holds trivially.
         QVERIFY2(heapAtEnd <= heapAtStart + 64 * 1024,

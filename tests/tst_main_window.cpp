@@ -101,44 +101,47 @@ void TestMainWindow::startState()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    QCOMPARE(window.clientArea->size(), QSize(964, 509));
+    const WindowControls &ui = rig.ui;
+    QCOMPARE(ui.clientArea->size(), QSize(964, 509));
     QCOMPARE(window.minimumSize(), window.maximumSize()); // not resizable
     QCOMPARE(window.pos(), QPoint(97, 100));
-    QCOMPARE(window.creditLabel->geometry(), QRect(872, 496, 92, 13));
+    QCOMPARE(ui.creditLabel->geometry(), QRect(872, 496, 92, 13));
     QCOMPARE(enabledButtons(window),
         sorted({"selectPortButton", "activateButton", "resetButton", "presetWhiteButton",
             "presetFuchsiaButton", "presetYellowButton", "presetAquaButton", "audioRhythmButton",
             "sequence2Button", "sequence3Button", "sequence4Button"}));
-    for (QLineEdit *edit : {window.redLevelEdit, window.greenLevelEdit, window.blueLevelEdit})
+    for (QLineEdit *edit : {ui.redLevelEdit, ui.greenLevelEdit, ui.blueLevelEdit})
         QCOMPARE(edit->text(), QString("0"));
-    for (QLineEdit *edit : {window.redLetterEdit, window.greenLetterEdit, window.blueLetterEdit})
+    for (QLineEdit *edit : {ui.redLetterEdit, ui.greenLetterEdit, ui.blueLetterEdit})
         QVERIFY(edit->isHidden());
-    QVERIFY(!window.connectionLamp->isLit());
-    QVERIFY(!window.pcSequenceLamp->isLit());
-    QVERIFY(!window.comPort->isOpen());
-    for (Timer *timer : {&window.unlockTimer, &window.blackStepTimer, &window.redStepTimer,
-             &window.greenStepTimer, &window.blueStepTimer})
+    QVERIFY(!ui.connectionLamp->isLit());
+    QVERIFY(!ui.pcSequenceLamp->isLit());
+    QVERIFY(!ui.comPort->isOpen());
+    for (Timer *timer :
+        {ui.unlockTimer, ui.blackStepTimer, ui.redStepTimer, ui.greenStepTimer, ui.blueStepTimer})
         QVERIFY(!timer->isEnabled());
-    QCOMPARE(window.unlockTimer.interval(), 100ms);
-    QCOMPARE(window.blueStepTimer.interval(), 800ms);
+    QCOMPARE(ui.unlockTimer->interval(), 100ms);
+    QCOMPARE(ui.blueStepTimer->interval(), 800ms);
     // The grey pictures are the coloured one in greyscale.
-    QCOMPARE(window.channelPicture1->picture().size(), QSize(194, 180));
-    for (Picture *grey : {window.channelPicture2, window.channelPicture3, window.channelPicture4})
+    QCOMPARE(ui.channelPicture1->picture().size(), QSize(194, 180));
+    for (Picture *grey : {ui.channelPicture2, ui.channelPicture3, ui.channelPicture4})
         QCOMPARE(grey->picture(),
-            window.channelPicture1->picture().convertToFormat(QImage::Format_Grayscale8));
-    QCOMPARE(window.comPort->portName(), rig.board.path());
-    QCOMPARE(MainWindow().comPort->portName(), QString("COM1"));
+            ui.channelPicture1->picture().convertToFormat(QImage::Format_Grayscale8));
+    QCOMPARE(ui.comPort->portName(), rig.board.path());
+    MainWindow fresh;
+    QCOMPARE(WindowControls(fresh).comPort->portName(), QString("COM1"));
 }
 
 void TestMainWindow::focusStartsInTheRedEditAndTabSkipsWhatCannotTakeIt()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QCOMPARE(QApplication::focusWidget(), window.redLevelEdit);
-    QTest::keyClicks(window.redLevelEdit, "7");
-    QCOMPARE(window.redLevelEdit->text(), QString("07"));
+    QCOMPARE(QApplication::focusWidget(), ui.redLevelEdit);
+    QTest::keyClicks(ui.redLevelEdit, "7");
+    QCOMPARE(ui.redLevelEdit->text(), QString("07"));
 
     QStringList order;
     for (int i = 0; i < 14; ++i) {
@@ -156,11 +159,12 @@ void TestMainWindow::menuAccessKeys()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    QCOMPARE(window.fileMenu->title(), QString("&Archivo"));
-    QCOMPARE(window.actionQuit->text(), QString("&Salir"));
-    QCOMPARE(window.actionManual->text(), QString("&Manual del Usuario"));
-    QCOMPARE(window.actionTheory->text(), QString("&Teoria"));
-    QCOMPARE(window.actionAbout->text(), QString("A&cerca de..."));
+    const WindowControls &ui = rig.ui;
+    QCOMPARE(ui.fileMenu->title(), QString("&Archivo"));
+    QCOMPARE(ui.actionQuit->text(), QString("&Salir"));
+    QCOMPARE(ui.actionManual->text(), QString("&Manual del Usuario"));
+    QCOMPARE(ui.actionTheory->text(), QString("&Teoria"));
+    QCOMPARE(ui.actionAbout->text(), QString("A&cerca de..."));
 
     // Alt+T runs "Teoria" at once, from the menu bar.
     window.show();
@@ -191,11 +195,12 @@ void TestMainWindow::keysOnAFocusedButton()
     QFETCH(QByteArray, sent);
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     QCOMPARE(rig.activate(), QByteArray("700"));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    window.resetButton->setFocus();
-    QCOMPARE(QApplication::focusWidget(), window.resetButton);
+    ui.resetButton->setFocus();
+    QCOMPARE(QApplication::focusWidget(), ui.resetButton);
     ModalBoxes boxes;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(rig.board.takeBytes(), sent);
@@ -226,19 +231,21 @@ void TestMainWindow::altKeysInALevelBox()
     QFETCH(QString, text);
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QCOMPARE(QApplication::focusWidget(), window.redLevelEdit);
-    window.redLevelEdit->end(false);
-    QTest::keyClick(window.redLevelEdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(window.redLevelEdit->text(), text);
+    QCOMPARE(QApplication::focusWidget(), ui.redLevelEdit);
+    ui.redLevelEdit->end(false);
+    QTest::keyClick(ui.redLevelEdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(ui.redLevelEdit->text(), text);
 }
 
 void TestMainWindow::activationOpensThePortAndUnlocksAfterOneTick()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.activateButton->click();
+    const WindowControls &ui = rig.ui;
+    ui.activateButton->click();
 
     const termios line = rig.board.settings();
     QCOMPARE(rig.board.baudRate(), 9600);
@@ -246,35 +253,35 @@ void TestMainWindow::activationOpensThePortAndUnlocksAfterOneTick()
     QCOMPARE(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
     QCOMPARE(line.c_iflag & (IXON | IXOFF), tcflag_t(0));
     QCOMPARE(line.c_oflag & OPOST, tcflag_t(0));
-    QVERIFY(window.connectionLamp->isLit());
-    QVERIFY(!window.redUpButton->isEnabled());
+    QVERIFY(ui.connectionLamp->isLit());
+    QVERIFY(!ui.redUpButton->isEnabled());
 
     rig.clock.advanceBy(99ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray());
-    window.greenLevelEdit->setText("junk");
+    ui.greenLevelEdit->setText("junk");
     rig.clock.advanceBy(1ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
     QCOMPARE(buttonsOf(window).size(), 23);
     QCOMPARE(enabledButtons(window).size(), 23);
-    QCOMPARE(window.mixPanel->color(), QColor(Qt::black));
-    for (QLineEdit *edit : {window.redLevelEdit, window.greenLevelEdit, window.blueLevelEdit})
+    QCOMPARE(ui.mixPanel->color(), QColor(Qt::black));
+    for (QLineEdit *edit : {ui.redLevelEdit, ui.greenLevelEdit, ui.blueLevelEdit})
         QCOMPARE(edit->text(), QString("0"));
-    QVERIFY(!window.unlockTimer.isEnabled());
+    QVERIFY(!ui.unlockTimer->isEnabled());
 }
 
 void TestMainWindow::activationTwiceGivesOneTickThenAnother()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
-    window.activateButton->click();
+    const WindowControls &ui = rig.ui;
+    ui.activateButton->click();
     rig.clock.advanceBy(60ms);
-    window.activateButton->click(); // within the 100 ms: the tick stays where it was
+    ui.activateButton->click(); // within the 100 ms: the tick stays where it was
     rig.clock.advanceBy(40ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
     rig.clock.advanceBy(1000ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray());
 
-    window.activateButton->click(); // open already: nothing at once, "700" again 100 ms later
+    ui.activateButton->click(); // open already: nothing at once, "700" again 100 ms later
     QCOMPARE(rig.board.takeBytes(), QByteArray());
     rig.clock.advanceBy(100ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
@@ -312,15 +319,16 @@ void TestMainWindow::presets()
     QFETCH(QByteArray, code);
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     QCOMPARE(rig.activate(), QByteArray("700"));
 
-    window.redLevelEdit->setText("not a number"); // replaced unread
+    ui.redLevelEdit->setText("not a number"); // replaced unread
     auto *preset = window.findChild<Button *>(button);
     for (int press = 0; press < 2; ++press) {
         preset->click();
-        QCOMPARE(window.mixPanel->color(), colour);
-        QCOMPARE((QStringList {window.redLevelEdit->text(), window.greenLevelEdit->text(),
-                     window.blueLevelEdit->text()}),
+        QCOMPARE(ui.mixPanel->color(), colour);
+        QCOMPARE((QStringList {
+                     ui.redLevelEdit->text(), ui.greenLevelEdit->text(), ui.blueLevelEdit->text()}),
             texts);
     }
     QCOMPARE(rig.board.takeBytes(), code + code);
@@ -329,28 +337,28 @@ void TestMainWindow::presets()
 void TestMainWindow::codesFollowEachOtherWithNothingBetween()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
-    window.presetRedButton->click();
-    window.resetButton->click();
-    window.resetButton->click();
-    window.presetYellowButton->click();
+    ui.presetRedButton->click();
+    ui.resetButton->click();
+    ui.resetButton->click();
+    ui.presetYellowButton->click();
     QCOMPARE(rig.board.takeBytes(), QByteArray("750999999150"));
 }
 
 void TestMainWindow::activatingAMissingPortFails()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
-    window.comPort->setPortName("/dev/no-such-board");
+    const WindowControls &ui = rig.ui;
+    ui.comPort->setPortName("/dev/no-such-board");
     ModalBoxes boxes;
-    window.activateButton->click();
+    ui.activateButton->click();
     QCOMPARE(boxes.texts(), QStringList {"Unable to open com port (win error code: 2)"});
     QCOMPARE(boxes.records().first().title, Application::title());
-    QVERIFY(!window.connectionLamp->isLit());
-    QVERIFY(!window.unlockTimer.isEnabled());
+    QVERIFY(!ui.connectionLamp->isLit());
+    QVERIFY(!ui.unlockTimer->isEnabled());
     rig.clock.advanceBy(1000ms);
-    QVERIFY(!window.redUpButton->isEnabled());
+    QVERIFY(!ui.redUpButton->isEnabled());
     QCOMPARE(boxes.records().size(), 1);
 }
 
@@ -376,7 +384,7 @@ void TestMainWindow::activationFailuresAndTheDialoutHint()
     device->failOn(operation, osCode);
     WindowRig rig(std::move(device));
     ModalBoxes boxes;
-    rig.window->activateButton->click();
+    rig.ui.activateButton->click();
     QCOMPARE(boxes.texts(),
         QStringList {
             QString("%1 (win error code: %2)").arg(ComPortError::baseText(operation)).arg(osCode)});
@@ -392,28 +400,28 @@ void TestMainWindow::activationFailuresAndTheDialoutHint()
 void TestMainWindow::activatingAPortTheUserMayNotOpenHintsAtTheDialoutGroup()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     QCOMPARE(::chmod(rig.board.path().toLocal8Bit().constData(), 0), 0);
     ModalBoxes boxes;
     {
         UnprivilegedScope ordinaryUser;
-        window.activateButton->click();
+        ui.activateButton->click();
     }
     QCOMPARE(boxes.texts(), QStringList {"Unable to open com port (win error code: 13)"});
     checkDialoutHint(boxes.records().first().informativeText);
-    QVERIFY(!window.comPort->isOpen());
+    QVERIFY(!ui.comPort->isOpen());
 }
 
 void TestMainWindow::sendingBeforeActivationShowsThePresetThenFails()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     ModalBoxes boxes;
-    window.presetWhiteButton->click();
-    QCOMPARE(window.mixPanel->color(), QColor(Qt::white));
-    QCOMPARE(window.blueLevelEdit->text(), QString("255"));
-    window.resetButton->click();
-    window.audioRhythmButton->click();
+    ui.presetWhiteButton->click();
+    QCOMPARE(ui.mixPanel->color(), QColor(Qt::white));
+    QCOMPARE(ui.blueLevelEdit->text(), QString("255"));
+    ui.resetButton->click();
+    ui.audioRhythmButton->click();
     const QString writeFailed
         = QString("WriteFile function failed (win error code: %1)").arg(EBADF);
     QCOMPARE(boxes.texts(), (QStringList {writeFailed, writeFailed, writeFailed}));
@@ -421,33 +429,33 @@ void TestMainWindow::sendingBeforeActivationShowsThePresetThenFails()
 
     // Once the link is active, the black preset clicked by the tick puts "0" back.
     QCOMPARE(rig.activate(), QByteArray("700"));
-    QCOMPARE(window.blueLevelEdit->text(), QString("0"));
+    QCOMPARE(ui.blueLevelEdit->text(), QString("0"));
 }
 
 void TestMainWindow::unpluggedBoardFailsEverySendWithTheLampLit()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
     rig.board.unplug();
     ModalBoxes boxes;
-    window.presetRedButton->click();
-    window.resetButton->click();
+    ui.presetRedButton->click();
+    ui.resetButton->click();
     const QString writeFailed = QString("WriteFile function failed (win error code: %1)").arg(EIO);
     QCOMPARE(boxes.texts(), (QStringList {writeFailed, writeFailed}));
-    QCOMPARE(window.mixPanel->color(), QColor(Qt::red)); // the preset got as far as its send
-    QVERIFY(window.connectionLamp->isLit());
-    QVERIFY(window.comPort->isOpen());
+    QCOMPARE(ui.mixPanel->color(), QColor(Qt::red)); // the preset got as far as its send
+    QVERIFY(ui.connectionLamp->isLit());
+    QVERIFY(ui.comPort->isOpen());
 
     // "Activar" does not help: the port is open already and the tick's send fails again, once
     // boxed, then retried every 100 ms without a box.
-    window.activateButton->click();
+    ui.activateButton->click();
     rig.clock.advanceBy(100ms);
     QCOMPARE(boxes.texts().size(), 3);
     rig.clock.advanceBy(1000ms);
     QCOMPARE(boxes.texts().size(), 3);
-    QVERIFY(window.unlockTimer.isEnabled());
-    QVERIFY(window.connectionLamp->isLit());
+    QVERIFY(ui.unlockTimer->isEnabled());
+    QVERIFY(ui.connectionLamp->isLit());
 }
 
 void TestMainWindow::failingActivationTickRepeatsUnderOneBox()
@@ -455,8 +463,8 @@ void TestMainWindow::failingActivationTickRepeatsUnderOneBox()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
-    MainWindow &window = *rig.window;
-    window.activateButton->click();
+    const WindowControls &ui = rig.ui;
+    ui.activateButton->click();
     board.failOn(serial::Operation::Write, EIO);
 
     // "Resetear" fails and its box stays open while the tick fails under it, every 100 ms.
@@ -464,26 +472,26 @@ void TestMainWindow::failingActivationTickRepeatsUnderOneBox()
     ModalBoxes boxes([&](QWidget &box) {
         if (boxes.records().size() == 1) {
             rig.clock.advanceBy(550ms);
-            failuresUnderTheBox = ErrorBox::suppressedWhileOpen();
+            failuresUnderTheBox = ModalBoxes::failuresCountedIn(box);
         }
         ModalBoxes::closeNormally(box);
     });
-    window.resetButton->click();
+    ui.resetButton->click();
     QCOMPARE(failuresUnderTheBox, 5);
     QCOMPARE(boxes.deepest(), 1);
     QCOMPARE(boxes.records().size(), 1);
-    QVERIFY(window.redUpButton->isEnabled()); // each failed tick got as far as the unlock
-    QCOMPARE(window.redLevelEdit->text(), QString("0"));
+    QVERIFY(ui.redUpButton->isEnabled()); // each failed tick got as far as the unlock
+    QCOMPARE(ui.redLevelEdit->text(), QString("0"));
 
     // The tick goes on failing every 100 ms; the user has seen this failure, so no box comes
     // back, and the first send that goes through ends it.
     rig.clock.advanceBy(1000ms);
     QCOMPARE(boxes.records().size(), 1);
-    QVERIFY(window.unlockTimer.isEnabled());
+    QVERIFY(ui.unlockTimer->isEnabled());
     board.recover();
     rig.clock.advanceBy(100ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
-    QVERIFY(!window.unlockTimer.isEnabled());
+    QVERIFY(!ui.unlockTimer->isEnabled());
     rig.clock.advanceBy(1000ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray());
     QCOMPARE(boxes.records().size(), 1);
@@ -495,22 +503,22 @@ void TestMainWindow::boardBackWhileTheBoxIsOpenGetsItsBlackOnRealTimers()
     FlakyDevice &flaky = *device;
     PtyController board;
     MainWindow window(Scheduler::qt(), std::move(device));
-    window.comPort->setPortName(board.path());
+    const WindowControls ui(window);
+    window.setPortName(board.path());
     flaky.failOn(serial::Operation::Write, EIO);
     QByteArray underTheBox;
     ModalBoxes boxes([&](QWidget &box) {
-        QTRY_VERIFY_WITH_TIMEOUT(ErrorBox::suppressedWhileOpen() >= 2, 10000); // retrying
+        QTRY_VERIFY_WITH_TIMEOUT(ModalBoxes::failuresCountedIn(box) >= 2, 10000); // retrying
         flaky.recover(); // the board is back while the box is still open
-        QTRY_VERIFY_WITH_TIMEOUT(!window.unlockTimer.isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ui.unlockTimer->isEnabled(), 10000);
         underTheBox = board.takeBytes();
         ModalBoxes::closeNormally(box);
     });
-    window.activateButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !boxes.records().isEmpty() && ErrorBox::suppressedWhileOpen() == 0, 20000);
+    ui.activateButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.records().isEmpty() && boxes.openNow() == 0, 20000);
     QCOMPARE(underTheBox, QByteArray("700"));
     QCOMPARE(boxes.texts(), QStringList {"WriteFile function failed (win error code: 5)"});
-    QVERIFY(window.redUpButton->isEnabled());
+    QVERIFY(ui.redUpButton->isEnabled());
 }
 
 void TestMainWindow::notices_data()
@@ -543,6 +551,7 @@ void TestMainWindow::notices()
     QFETCH(int, icon);
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     ModalBoxes boxes;
     if (auto *action = window.findChild<QAction *>(source))
         action->trigger();
@@ -560,8 +569,8 @@ void TestMainWindow::notices()
     QCOMPARE(rig.board.takeBytes(), QByteArray());
 
     // The coloured picture and the panel have no handler.
-    QTest::mouseClick(window.channelPicture1, Qt::LeftButton);
-    QTest::mouseClick(window.mixPanel, Qt::LeftButton);
+    QTest::mouseClick(ui.channelPicture1, Qt::LeftButton);
+    QTest::mouseClick(ui.mixPanel, Qt::LeftButton);
     QCOMPARE(boxes.records().size(), 1);
 }
 
@@ -570,7 +579,7 @@ void TestMainWindow::escAndEnterCloseANotice()
     WindowRig rig;
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
         ModalBoxes boxes([key](QWidget &box) { QTest::keyClick(&box, key); });
-        rig.window->actionTheory->trigger(); // returns only once the box is closed
+        rig.ui.actionTheory->trigger(); // returns only once the box is closed
         QCOMPARE(boxes.records().size(), 1);
     }
 }
@@ -578,17 +587,16 @@ void TestMainWindow::escAndEnterCloseANotice()
 void TestMainWindow::creditLabelTogglesTheLetterBoxes()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     for (bool shown : {true, false, true}) {
-        QTest::mouseClick(window.creditLabel, Qt::LeftButton);
-        for (QLineEdit *edit :
-            {window.redLetterEdit, window.greenLetterEdit, window.blueLetterEdit})
+        QTest::mouseClick(ui.creditLabel, Qt::LeftButton);
+        for (QLineEdit *edit : {ui.redLetterEdit, ui.greenLetterEdit, ui.blueLetterEdit})
             QCOMPARE(edit->isHidden(), !shown);
     }
-    QCOMPARE((QStringList {window.redLetterEdit->text(), window.greenLetterEdit->text(),
-                 window.blueLetterEdit->text()}),
+    QCOMPARE((QStringList {
+                 ui.redLetterEdit->text(), ui.greenLetterEdit->text(), ui.blueLetterEdit->text()}),
         (QStringList {"R", "G", "B"}));
-    QCOMPARE(window.clientArea->size(), QSize(964, 509));
+    QCOMPARE(ui.clientArea->size(), QSize(964, 509));
 }
 
 void TestMainWindow::salirEndsTheProgramAndReleasesThePort()
@@ -599,10 +607,11 @@ void TestMainWindow::salirEndsTheProgramAndReleasesThePort()
     const int exitCode = Application::run([port, &shown] {
         auto window = std::make_unique<MainWindow>(
             Scheduler::qt(), std::make_unique<serial::PosixDevice>());
-        window->comPort->setPortName(port);
-        window->comPort->open();
+        window->setPortName(port);
+        WindowControls(*window).comPort->open();
         shown = window.get();
-        QTimer::singleShot(0, window.get(), [&shown] { shown->actionQuit->trigger(); });
+        QTimer::singleShot(
+            0, window.get(), [&shown] { WindowControls(*shown).actionQuit->trigger(); });
         return window;
     });
     QCOMPARE(exitCode, 0);
@@ -636,11 +645,11 @@ void TestMainWindow::terminationSignalEndsTheProgramAsSalirDoes()
     const int exitCode = Application::run([&] {
         auto window = std::make_unique<MainWindow>(
             Scheduler::qt(), std::make_unique<serial::PosixDevice>());
-        window->comPort->setPortName(port);
-        window->comPort->open();
+        window->setPortName(port);
+        WindowControls(*window).comPort->open();
         shown = window.get();
         QTimer::singleShot(0, window.get(), [&] {
-            shown->resetButton->click();
+            WindowControls(*shown).resetButton->click();
             ::raise(signal);
             ranOn = true; // the handler only notes the signal; the loop ends afterwards
         });

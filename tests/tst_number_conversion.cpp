@@ -24,7 +24,7 @@ private slots:
     void rejectionMessage_data();
     void rejectionMessage();
     void readingUsesCurrentSeparator();
-    void localeChangeRereadsSeparator();
+    void aLocaleChangeIsSeenAtTheNextRead();
 };
 
 namespace {
@@ -290,28 +290,26 @@ void TestNumberConversion::rejectionMessage()
 
 void TestNumberConversion::readingUsesCurrentSeparator()
 {
-    setDecimalSeparator(u',');
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(decimalSeparator(), QChar(u','));
     QCOMPARE(readLevel("-12,5"), -12);
     QVERIFY_THROWS_EXCEPTION(Exception, readLevel("12.5"));
 
-    setDecimalSeparator(u'.');
+    QLocale::setDefault(QLocale::c());
     QCOMPARE(readLevel("12.5"), 12);
     QVERIFY_THROWS_EXCEPTION(Exception, readLevel("12,5"));
 }
 
-void TestNumberConversion::localeChangeRereadsSeparator()
+// The separator is read from the locale at each read: nothing keeps an old one.
+void TestNumberConversion::aLocaleChangeIsSeenAtTheNextRead()
 {
     const QString systemPoint = QLocale::system().decimalPoint();
     const QChar systemSeparator = systemPoint.size() == 1 ? systemPoint.front() : QChar(u'.');
 
-    setDecimalSeparator(u'#');
-    QCOMPARE(decimalSeparator(), QChar(u'#'));
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    QCOMPARE(decimalSeparator(), QChar(0x066B)); // the Arabic decimal separator
 
-    // The application sends the event to its widgets; any object of the GUI thread will do.
-    QObject receiver;
-    QEvent change(QEvent::LocaleChange);
-    QCoreApplication::sendEvent(&receiver, &change);
+    QLocale::setDefault(QLocale::system());
     QCOMPARE(decimalSeparator(), systemSeparator);
 }
 

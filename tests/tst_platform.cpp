@@ -8,6 +8,7 @@
 #include "exception.h"
 #include "fonts.h"
 #include "modal_boxes.h"
+#include "termination_signals.h"
 #include "timer.h"
 #include "virtual_scheduler.h"
 
@@ -18,6 +19,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -37,6 +40,7 @@ private slots:
     void failuresWhileABoxIsOpenAreCountedNotStacked();
     void aHintStaysWhenFailuresAreCountedUnderIt();
     void startUpFailureShowsOneBoxAndReturnsZero();
+    void oneTerminationWatcherAtATime();
     void accessKeys_data();
     void accessKeys();
     void timerArmingRules();
@@ -186,7 +190,7 @@ void TestPlatform::failuresWhileABoxIsOpenAreCountedNotStacked()
         for (int i = 0; i < 3; ++i)
             ErrorBox::guard(
                 [] { throw Exception("WriteFile function failed (win error code: 5)"); });
-        seen = ErrorBox::suppressedWhileOpen();
+        seen = ModalBoxes::failuresCountedIn(modal);
         summary = static_cast<QMessageBox &>(modal).informativeText();
         ModalBoxes::closeNormally(modal);
     });
@@ -195,13 +199,18 @@ void TestPlatform::failuresWhileABoxIsOpenAreCountedNotStacked()
     QCOMPARE(boxes.deepest(), 1);
     QCOMPARE(seen, 3);
     QVERIFY2(summary.contains("3"), qPrintable(summary));
-    QCOMPARE(ErrorBox::suppressedWhileOpen(), 0);
+    QCOMPARE(boxes.openNow(), 0);
 
-    // Once the box is closed, the next failure opens a box of its own.
-    boxes.setHandler({});
+    // Once the box is closed, the next failure opens a box of its own, which counts afresh.
+    boxes.setHandler([&](QWidget &modal) {
+        ErrorBox::guard([] { throw Exception("again"); });
+        seen = ModalBoxes::failuresCountedIn(modal);
+        ModalBoxes::closeNormally(modal);
+    });
     ErrorBox::guard([] { throw Exception("next"); });
     QCOMPARE(
         boxes.texts(), (QStringList {"WriteFile function failed (win error code: 5)", "next."}));
+    QCOMPARE(seen, 1);
 }
 
 void TestPlatform::aHintStaysWhenFailuresAreCountedUnderIt()
@@ -227,9 +236,40 @@ void TestPlatform::startUpFailureShowsOneBoxAndReturnsZero()
     QCOMPARE(
         Application::run([]() -> std::unique_ptr<QWidget> { throw Exception("No window"); }), 0);
     QCOMPARE(Application::run([]() -> std::unique_ptr<QWidget> { throw 7; }), 0);
-    QCOMPARE(boxes.texts(), (QStringList {"No window.", ""}));
+    // An exception of the standard library keeps its text, as in a handler's box.
+    QCOMPARE(Application::run([]() -> std::unique_ptr<QWidget> {
+        throw std::runtime_error("could not connect to display");
+    }),
+        0);
+    QCOMPARE(boxes.texts(), (QStringList {"No window.", "", "could not connect to display."}));
     QCOMPARE(boxes.records().at(1).title, Application::title());
     QCOMPARE(boxes.records().at(1).icon, QMessageBox::Critical);
+}
+
+// A second watcher made while one lives takes nothing from it: the first still hears the signal,
+// and the signal has its former handler once the first is gone.
+void TestPlatform::oneTerminationWatcherAtATime()
+{
+    struct sigaction before
+    {
+    };
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &before), 0);
+    int heardByFirst = 0;
+    int heardBySecond = 0;
+    {
+        const TerminationSignals first([&] { ++heardByFirst; });
+        {
+            const TerminationSignals second([&] { ++heardBySecond; });
+        }
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_COMPARE(heardByFirst, 1);
+        QCOMPARE(heardBySecond, 0);
+    }
+    struct sigaction after
+    {
+    };
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &after), 0);
+    QVERIFY(after.sa_handler == before.sa_handler);
 }
 
 void TestPlatform::accessKeys_data()
@@ -310,7 +350,7 @@ void TestPlatform::failingTickIsBoxedAfterItReturnsAndTicksOnUnderTheBox()
     int countedUnderTheBox = -1;
     ModalBoxes boxes([&](QWidget &box) {
         clock.advanceTo(450ms); // the box stays open while the clock runs on
-        countedUnderTheBox = ErrorBox::suppressedWhileOpen();
+        countedUnderTheBox = ModalBoxes::failuresCountedIn(box);
         ModalBoxes::closeNormally(box);
     });
     timer.setEnabled(true);
@@ -384,12 +424,12 @@ void TestPlatform::failingTickRetriesUnderItsBoxOnRealTimers()
     bool countedWhileOpen = false;
     ModalBoxes boxes([&](QWidget &box) {
         // Qt delivers the timer again while the box's own loop runs; each retry is counted.
-        QTRY_VERIFY_WITH_TIMEOUT(ErrorBox::suppressedWhileOpen() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ModalBoxes::failuresCountedIn(box) >= 3, 10000);
         countedWhileOpen = true;
         ModalBoxes::closeNormally(box);
     });
     timer.setEnabled(true);
-    QTRY_VERIFY_WITH_TIMEOUT(countedWhileOpen && ErrorBox::suppressedWhileOpen() == 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(countedWhileOpen && boxes.openNow() == 0, 15000);
     QVERIFY(timer.isEnabled());
     timer.setEnabled(false);
     QCOMPARE(boxes.records().size(), 1);

@@ -62,22 +62,22 @@ void TestRobustness::activationFailingAtEachStep()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     board.failOn(Operation(operation), EIO);
 
     ModalBoxes boxes;
-    window.activateButton->click();
+    ui.activateButton->click();
     rig.clock.advanceBy(1000ms);
     QCOMPARE(boxes.texts(), QStringList {message});
     QVERIFY(!board.isOpen()); // released again whatever step failed
-    QVERIFY(!window.comPort->isOpen());
-    QVERIFY(!window.connectionLamp->isLit());
-    QVERIFY(!window.unlockTimer.isEnabled());
-    QVERIFY(!window.redUpButton->isEnabled());
+    QVERIFY(!ui.comPort->isOpen());
+    QVERIFY(!ui.connectionLamp->isLit());
+    QVERIFY(!ui.unlockTimer->isEnabled());
+    QVERIFY(!ui.redUpButton->isEnabled());
 
     board.recover();
     QCOMPARE(rig.activate(), QByteArray("700"));
-    QVERIFY(window.redUpButton->isEnabled());
+    QVERIFY(ui.redUpButton->isEnabled());
 }
 
 void TestRobustness::unpluggedAtEachStepOfTheActivation_data()
@@ -94,19 +94,19 @@ void TestRobustness::unpluggedAtEachStepOfTheActivation()
     QFETCH(int, step);
     QFETCH(QString, message);
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     ModalBoxes boxes;
     const auto unplugAt = [&](int at) {
         if (step == at)
             rig.board.unplug();
     };
     unplugAt(0);
-    window.activateButton->click();
+    ui.activateButton->click();
     unplugAt(1);
     rig.clock.advanceBy(100ms);
     unplugAt(2);
-    window.resetButton->click();
-    window.presetWhiteButton->click();
+    ui.resetButton->click();
+    ui.presetWhiteButton->click();
     rig.clock.advanceBy(1000ms);
 
     // The first failure is the one of the step unplugged; every send after it fails too.
@@ -118,8 +118,8 @@ void TestRobustness::unpluggedAtEachStepOfTheActivation()
                 || text == boxes.texts().first(),
             qPrintable(text));
     // What the user sees stays coherent: the lamp says whether the port is open.
-    QCOMPARE(window.connectionLamp->isLit(), window.comPort->isOpen());
-    QCOMPARE(window.connectionLamp->isLit(), step > 0);
+    QCOMPARE(ui.connectionLamp->isLit(), ui.comPort->isOpen());
+    QCOMPARE(ui.connectionLamp->isLit(), step > 0);
 }
 
 // The PC sequence keeps failing on an unplugged board while the box of a failed "Resetear" is
@@ -127,20 +127,20 @@ void TestRobustness::unpluggedAtEachStepOfTheActivation()
 void TestRobustness::failuresWhileABoxIsOpenDoNotStack()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     QCOMPARE(rig.activate(), QByteArray("700"));
-    window.pcSequenceButton->click();
+    ui.pcSequenceButton->click();
     rig.board.unplug();
 
     int failedMeanwhile = 0;
     ModalBoxes boxes([&](QWidget &modal) {
         if (boxes.records().size() == 1) {
             rig.clock.advanceBy(4000ms); // five steps of the sequence
-            failedMeanwhile = ErrorBox::suppressedWhileOpen();
+            failedMeanwhile = ModalBoxes::failuresCountedIn(modal);
         }
         ModalBoxes::closeNormally(modal);
     });
-    window.resetButton->click();
+    ui.resetButton->click();
     QCOMPARE(failedMeanwhile, 5);
     QCOMPARE(boxes.deepest(), 1);
     QCOMPARE(boxes.records().size(), 1);
@@ -160,11 +160,10 @@ void TestRobustness::stoppedLineFailsTheSendAtItsTimeOut()
 {
     QFETCH(bool, xoff);
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     QCOMPARE(rig.activate(), QByteArray("700"));
     if (xoff) {
-        window.comPort->setFlowControl(
-            PortDialog::withFlowControl(window.comPort->flowControl(), SoftwareFlow));
+        ui.comPort->setFlowControl(withFlowControl(ui.comPort->flowControl(), SoftwareFlow));
         rig.board.sendToProgram("\x13");
     } else {
         rig.board.stopReading();
@@ -185,7 +184,7 @@ void TestRobustness::stoppedLineFailsTheSendAtItsTimeOut()
     ModalBoxes boxes;
     QElapsedTimer elapsed;
     elapsed.start();
-    window.presetRedButton->click(); // the red preset
+    ui.presetRedButton->click(); // the red preset
     const qint64 took = elapsed.elapsed();
     returned.set_value();
     rescue.join();
@@ -194,16 +193,16 @@ void TestRobustness::stoppedLineFailsTheSendAtItsTimeOut()
     const QString timedOut
         = QString("WriteFile function failed (win error code: %1)").arg(ETIMEDOUT);
     QCOMPARE(boxes.texts(), QStringList {timedOut});
-    QCOMPARE(window.mixPanel->color(), QColor(Qt::red));
-    QCOMPARE(window.redLevelEdit->text(), QString("255"));
+    QCOMPARE(ui.mixPanel->color(), QColor(Qt::red));
+    QCOMPARE(ui.redLevelEdit->text(), QString("255"));
 
     elapsed.start();
-    window.presetAquaButton->click();
+    ui.presetAquaButton->click();
     QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(boxes.texts(), (QStringList {timedOut, timedOut}));
 
     QByteArray line = freeTheLine();
-    window.resetButton->click();
+    ui.resetButton->click();
     line += rig.board.takeBytes();
     QCOMPARE(boxes.records().size(), 2);
     // Whatever went of the red code went whole; the aqua code never started.
@@ -225,11 +224,10 @@ void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce()
 {
     QFETCH(bool, xoff);
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     QCOMPARE(rig.activate(), QByteArray("700"));
-    window.comPort->setFlowControl(
-        PortDialog::withFlowControl(window.comPort->flowControl(), SoftwareFlow));
-    window.pcSequenceButton->click();
+    ui.comPort->setFlowControl(withFlowControl(ui.comPort->flowControl(), SoftwareFlow));
+    ui.pcSequenceButton->click();
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
     if (xoff)
         rig.board.sendToProgram("\x13");
@@ -242,7 +240,7 @@ void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce()
             blocked.start();
             rig.clock.advanceBy(8000ms); // ten retries of the failing step
             blockedUnderTheBox = blocked.elapsed();
-            failedUnderTheBox = ErrorBox::suppressedWhileOpen();
+            failedUnderTheBox = ModalBoxes::failuresCountedIn(modal);
         }
         ModalBoxes::closeNormally(modal);
     });
@@ -275,8 +273,8 @@ void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce()
     } else {
         QCOMPARE(line.size() % 3, 2); // the stall cut a code
     }
-    QVERIFY(window.redStepTimer.isEnabled() || window.greenStepTimer.isEnabled()
-        || window.blueStepTimer.isEnabled() || window.blackStepTimer.isEnabled());
+    QVERIFY(ui.redStepTimer->isEnabled() || ui.greenStepTimer->isEnabled()
+        || ui.blueStepTimer->isEnabled() || ui.blackStepTimer->isEnabled());
     rig.clock.advanceBy(800ms); // the retry goes through
     line += rig.board.takeBytes();
     QCOMPARE(boxes.records().size(), 1);
@@ -327,32 +325,42 @@ void TestRobustness::dialogSettingsReachTheLine()
     QFETCH(uint, cflag);
     QFETCH(uint, iflag);
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     QCOMPARE(rig.activate(), QByteArray("700"));
-    PortDialog dialog(*window.comPort, {rig.board.path()});
-    QComboBox *lists[] = {dialog.baudRateBox, dialog.dataBitsBox, dialog.stopBitsBox,
-        dialog.parityBox, dialog.flowControlBox};
-    for (int i = 0; i < 5; ++i) {
-        lists[i]->setCurrentText(chosen[i]);
-        QCOMPARE(lists[i]->currentText(), chosen[i]);
+    rig.window->setPortList(
+        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
+    QStringList selected;
+    QStringList failures;
+    {
+        ModalBoxes boxes([&](QWidget &modal) {
+            auto *dialog = qobject_cast<PortDialog *>(&modal);
+            if (!dialog)
+                return ModalBoxes::closeNormally(modal);
+            const PortDialogControls controls(*dialog);
+            QComboBox *lists[] = {controls.baudRateBox, controls.dataBitsBox, controls.stopBitsBox,
+                controls.parityBox, controls.flowControlBox};
+            for (int i = 0; i < 5; ++i) {
+                lists[i]->setCurrentText(chosen[i]);
+                selected.append(lists[i]->currentText());
+            }
+            dialog->accept();
+        });
+        ui.selectPortButton->click();
+        failures = boxes.texts().mid(1); // the boxes after the dialog's own
     }
-    QString failure;
-    try {
-        dialog.apply();
-    } catch (const Exception &e) {
-        failure = e.message();
-    }
+    QCOMPARE(selected, chosen);
 
     const termios line = rig.board.settings();
-    QCOMPARE(failure,
-        baud ? QString()
-             : QString("SetCommState function failed (win error code: %1)").arg(EINVAL));
+    QCOMPARE(failures,
+        baud ? QStringList()
+             : QStringList {
+                 QString("SetCommState function failed (win error code: %1)").arg(EINVAL)});
     QCOMPARE(rig.board.baudRate(), baud ? baud : 9600);
     QCOMPARE(line.c_cflag & (CSIZE | PARENB), tcflag_t(CS8));
     QCOMPARE(uint(line.c_cflag & (CSTOPB | CRTSCTS)), cflag);
     QCOMPARE(uint(line.c_iflag & (IXON | IXOFF)), iflag);
-    QVERIFY(window.comPort->isOpen());
-    window.resetButton->click();
+    QVERIFY(ui.comPort->isOpen());
+    ui.resetButton->click();
     QCOMPARE(rig.board.takeBytes(), QByteArray("999"));
 }
 
@@ -381,34 +389,34 @@ void TestRobustness::oneBoxPerFailingRun()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     ModalBoxes shown;
     if (sequence) {
         rig.activate();
-        window.pcSequenceButton->click();
+        ui.pcSequenceButton->click();
         rig.clock.advanceBy(800ms); // black went through
         board.failOn(Operation::Write, EIO);
         rig.clock.advanceBy(800ms); // red fails
     } else {
-        window.activateButton->click();
+        ui.activateButton->click();
         board.failOn(Operation::Write, EIO);
         rig.clock.advanceBy(100ms); // the tick fails
     }
     QCOMPARE(shown.records().size(), 1);
     rig.clock.advanceBy(2400ms);
     QCOMPARE(shown.records().size(), 1); // retried, not boxed again
-    QVERIFY(sequence ? window.redStepTimer.isEnabled() : window.unlockTimer.isEnabled());
+    QVERIFY(sequence ? ui.redStepTimer->isEnabled() : ui.unlockTimer->isEnabled());
 
     PtyController other;
     if (then == "send") {
         board.recover();
-        window.resetButton->click();
+        ui.resetButton->click();
         QCOMPARE(rig.board.takeBytes().right(3), QByteArray("999"));
         board.failOn(Operation::Write, EIO);
     } else if (then == "port") {
-        window.comPort->setPortName(other.path());
+        ui.comPort->setPortName(other.path());
     } else if (then == "activate") {
-        window.activateButton->click();
+        ui.activateButton->click();
     }
     rig.clock.advanceBy(1600ms);
     QCOMPARE(shown.records().size(), boxes);
@@ -418,20 +426,19 @@ void TestRobustness::oneBoxPerFailingRun()
 void TestRobustness::clicksBetweenFailingRetriesWork()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
     rig.board.unplug();
     ModalBoxes shown;
-    window.activateButton->click();
+    ui.activateButton->click();
     rig.clock.advanceBy(150ms); // the tick failed, its box was closed
     QCOMPARE(shown.records().size(), 1);
 
-    window.selectPortButton->click(); // the port dialog opens (and is cancelled)
+    ui.selectPortButton->click(); // the port dialog opens (and is cancelled)
     QCOMPARE(shown.records().last().title, QString("Setup"));
     rig.clock.advanceBy(100ms);
-    window.presetWhiteButton
-        ->click(); // a preset runs: white shown, its own send fails in its own box
-    QCOMPARE(window.mixPanel->color(), QColor(Qt::white));
+    ui.presetWhiteButton->click(); // a preset runs: white shown, its own send fails in its own box
+    QCOMPARE(ui.mixPanel->color(), QColor(Qt::white));
     QCOMPARE(shown.records().size(), 3);
     QCOMPARE(shown.records().last().title, Application::title());
     rig.clock.advanceBy(1000ms);
@@ -447,14 +454,13 @@ void TestRobustness::salirBetweenFailingRetriesEndsTheProgram()
     ModalBoxes boxes;
     const int exitCode = Application::run([&] {
         auto window = std::make_unique<MainWindow>(clock, std::move(device));
-        window->comPort->setPortName(board.path());
-        MainWindow *shown = window.get();
-        QTimer::singleShot(0, shown, [&, shown] {
-            shown->activateButton->click();
+        window->setPortName(board.path());
+        QTimer::singleShot(0, window.get(), [&, ui = WindowControls(*window)] {
+            ui.activateButton->click();
             flaky.failOn(Operation::Write, EIO);
             clock.advanceBy(350ms); // failed at 100, boxed; retried at 200 and 300
             flaky.recover(); // the next tick would send, but the user leaves first
-            shown->actionQuit->trigger();
+            ui.actionQuit->trigger();
         });
         return window;
     });

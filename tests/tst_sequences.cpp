@@ -26,7 +26,7 @@ QStringList timeline(
     for (int ms = 0; ms <= until; ++ms) {
         rig.clock.advanceTo(start + std::chrono::milliseconds(ms));
         if (presses.contains(ms))
-            rig.window->pcSequenceButton->click();
+            rig.ui.pcSequenceButton->click();
         if (at)
             at(ms);
         const QByteArray bytes = rig.board.takeBytes();
@@ -36,11 +36,10 @@ QStringList timeline(
     return codes;
 }
 
-QString armed(MainWindow &window)
+QString armed(const WindowControls &ui)
 {
     QStringList timers;
-    const Timer *all[] = {&window.blackStepTimer, &window.redStepTimer, &window.greenStepTimer,
-        &window.blueStepTimer};
+    const Timer *all[] = {ui.blackStepTimer, ui.redStepTimer, ui.greenStepTimer, ui.blueStepTimer};
     for (int i = 0; i < 4; ++i) {
         if (all[i]->isEnabled())
             timers.append(QString::number(i + 2));
@@ -118,9 +117,9 @@ void TestSequences::timelines()
     WindowRig rig;
     QCOMPARE(rig.activate(), QByteArray("700"));
     QCOMPARE(timeline(rig, presses, until), codes);
-    QCOMPARE(rig.window->pcSequenceLamp->isLit(), lit);
+    QCOMPARE(rig.ui.pcSequenceLamp->isLit(), lit);
     if (!lit)
-        QCOMPARE(armed(*rig.window), QString()); // every run has ended
+        QCOMPARE(armed(rig.ui), QString()); // every run has ended
 }
 
 void TestSequences::pressInEachState_data()
@@ -150,30 +149,30 @@ void TestSequences::pressInEachState()
     QFETCH(bool, lit);
     QFETCH(QString, armedAfter);
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
     timeline(rig, presses, at - 1);
-    QCOMPARE(armed(window), armedBefore);
-    window.pcSequenceButton->click();
+    QCOMPARE(armed(ui), armedBefore);
+    ui.pcSequenceButton->click();
     QCOMPARE(rig.board.takeBytes(), QByteArray("700")); // every press sends black first
-    QCOMPARE(window.pcSequenceLamp->isLit(), lit);
-    QCOMPARE(armed(window), armedAfter);
+    QCOMPARE(ui.pcSequenceLamp->isLit(), lit);
+    QCOMPARE(armed(ui), armedAfter);
 }
 
 void TestSequences::panelFollowsTheSteps()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
     const QColor expected[]
         = {Qt::black, Qt::black, Qt::red, QColor(0, 255, 0), Qt::blue, Qt::black};
     const QStringList levels[] = {{"0", "0", "0"}, {"0", "0", "0"}, {"255", "0", "0"},
         {"0", "255", "0"}, {"0", "0", "255"}, {"0", "0", "0"}};
-    window.pcSequenceButton->click();
+    ui.pcSequenceButton->click();
     for (int step = 0; step < 6; ++step) {
-        QCOMPARE(window.mixPanel->color(), expected[step]);
-        QCOMPARE((QStringList {window.redLevelEdit->text(), window.greenLevelEdit->text(),
-                     window.blueLevelEdit->text()}),
+        QCOMPARE(ui.mixPanel->color(), expected[step]);
+        QCOMPARE((QStringList {
+                     ui.redLevelEdit->text(), ui.greenLevelEdit->text(), ui.blueLevelEdit->text()}),
             levels[step]);
         rig.clock.advanceBy(800ms);
     }
@@ -203,34 +202,35 @@ void TestSequences::controllerModesSendOnceAndLeaveTheSequenceAlone()
     QFETCH(QString, code);
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
-    window.presetRedButton->click(); // the panel and the levels must not change with a mode
+    ui.presetRedButton->click(); // the panel and the levels must not change with a mode
     rig.board.takeBytes();
     const QStringList codes = timeline(rig, {0}, 1700, [&](int ms) {
         if (ms == 1000) {
-            QCOMPARE(window.mixPanel->color(), QColor(Qt::black));
+            QCOMPARE(ui.mixPanel->color(), QColor(Qt::black));
             window.findChild<Button *>(button)->click();
-            QCOMPARE(window.mixPanel->color(), QColor(Qt::black));
-            QCOMPARE(window.redLevelEdit->text(), QString("0"));
+            QCOMPARE(ui.mixPanel->color(), QColor(Qt::black));
+            QCOMPARE(ui.redLevelEdit->text(), QString("0"));
         }
     });
     QCOMPARE(codes, (QStringList {"0:700", "800:700", "1000:" + code, "1600:750"}));
-    QVERIFY(window.pcSequenceLamp->isLit());
+    QVERIFY(ui.pcSequenceLamp->isLit());
 }
 
 void TestSequences::sequenceKeepsSteppingUnderANotice()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
-    window.pcSequenceButton->click();
+    ui.pcSequenceButton->click();
     rig.board.takeBytes();
     QStringList underTheBox;
     ModalBoxes boxes([&](QWidget &box) {
         underTheBox = timeline(rig, {}, 2400);
         ModalBoxes::closeNormally(box);
     });
-    window.actionTheory->trigger();
+    ui.actionTheory->trigger();
     QCOMPARE(underTheBox, (QStringList {"800:700", "1600:750", "2400:800"}));
 }
 
@@ -239,9 +239,9 @@ void TestSequences::failedSendInATickRetriesUnderOneBox()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
-    window.pcSequenceButton->click();
+    ui.pcSequenceButton->click();
     rig.clock.advanceBy(800ms); // black
     board.failOn(serial::Operation::Write, EIO);
 
@@ -251,7 +251,7 @@ void TestSequences::failedSendInATickRetriesUnderOneBox()
     int counted = 0;
     ModalBoxes boxes([&](QWidget &box) {
         rig.clock.advanceBy(1700ms);
-        counted = ErrorBox::suppressedWhileOpen();
+        counted = ModalBoxes::failuresCountedIn(box);
         board.recover();
         rig.board.takeBytes();
         underTheBox = timeline(rig, {}, 800);
@@ -262,7 +262,7 @@ void TestSequences::failedSendInATickRetriesUnderOneBox()
     QCOMPARE(boxes.deepest(), 1);
     QCOMPARE(counted, 2);
     QCOMPARE(underTheBox, QStringList {"700:750"}); // at 4000, before the box was closed
-    QCOMPARE(window.mixPanel->color(), QColor(Qt::red));
+    QCOMPARE(ui.mixPanel->color(), QColor(Qt::red));
 
     // The run goes on from there, and a later failure is a new run with its box.
     QCOMPARE(timeline(rig, {}, 1600), (QStringList {"700:800", "1500:850"}));
@@ -270,26 +270,26 @@ void TestSequences::failedSendInATickRetriesUnderOneBox()
     boxes.setHandler({});
     rig.clock.advanceBy(2400ms);
     QCOMPARE(boxes.records().size(), 2);
-    QVERIFY(window.blackStepTimer.isEnabled());
+    QVERIFY(ui.blackStepTimer->isEnabled());
 }
 
 void TestSequences::noTimerToBeHad()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
     rig.clock.setExhausted(true);
     ModalBoxes boxes;
-    window.pcSequenceButton->click();
+    ui.pcSequenceButton->click();
     QCOMPARE(boxes.texts(), QStringList {"Not enough timers available."});
-    QVERIFY(window.pcSequenceLamp->isLit());
+    QVERIFY(ui.pcSequenceLamp->isLit());
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
-    QCOMPARE(armed(window), QString());
+    QCOMPARE(armed(ui), QString());
 
     // Once timers can be had again, the sequence starts as from any state with nothing armed.
     rig.clock.setExhausted(false);
     QCOMPARE(timeline(rig, {0, 100}, 1000), (QStringList {"0:700", "100:700", "800:700"}));
-    QVERIFY(window.pcSequenceLamp->isLit());
+    QVERIFY(ui.pcSequenceLamp->isLit());
 }
 
 void TestSequences::closingTheProgramStopsTheSequence()
@@ -299,14 +299,13 @@ void TestSequences::closingTheProgramStopsTheSequence()
     const QString port = board.path();
     Application::run([&] {
         auto window = std::make_unique<MainWindow>(clock, std::make_unique<serial::PosixDevice>());
-        window->comPort->setPortName(port);
-        MainWindow *shown = window.get();
-        QTimer::singleShot(0, shown, [&clock, shown] {
-            shown->activateButton->click();
+        window->setPortName(port);
+        QTimer::singleShot(0, window.get(), [&clock, ui = WindowControls(*window)] {
+            ui.activateButton->click();
             clock.advanceBy(100ms);
-            shown->pcSequenceButton->click();
+            ui.pcSequenceButton->click();
             clock.advanceBy(900ms);
-            shown->actionQuit->trigger();
+            ui.actionQuit->trigger();
         });
         return window;
     });
@@ -320,8 +319,9 @@ void TestSequences::realTimersPaceTheStepsInOrder()
 {
     PtyController board;
     MainWindow window(Scheduler::qt(), std::make_unique<serial::PosixDevice>());
-    window.comPort->setPortName(board.path());
-    window.activateButton->click();
+    const WindowControls ui(window);
+    window.setPortName(board.path());
+    ui.activateButton->click();
     QByteArray first;
     QTRY_COMPARE((first += board.takeBytes()), QByteArray("700"));
 
@@ -331,7 +331,7 @@ void TestSequences::realTimersPaceTheStepsInOrder()
     QStringList codes;
     QList<qint64> times;
     elapsed.start();
-    window.pcSequenceButton->click();
+    ui.pcSequenceButton->click();
     QByteArray pending;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {

@@ -26,7 +26,7 @@ QStringList entries(const QComboBox *list)
 }
 
 // Clicks the dialog's button with this caption, as a user does.
-void press(PortDialog &dialog, const QString &caption)
+void press(QDialog &dialog, const QString &caption)
 {
     for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
         if (button->text() == caption) {
@@ -39,18 +39,18 @@ void press(PortDialog &dialog, const QString &caption)
 
 // Runs the dialog from its button; `choose` sets the lists, then "OK" (or "Cancel") is pressed.
 // Returns the texts of the boxes shown, the dialog's first.
-QStringList runDialog(
-    MainWindow &window, const std::function<void(PortDialog &)> &choose, bool ok = true)
+QStringList runDialog(MainWindow &window,
+    const std::function<void(const PortDialogControls &)> &choose, bool ok = true)
 {
     ModalBoxes boxes([&](QWidget &modal) {
         if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
-            choose(*dialog);
+            choose(PortDialogControls(*dialog));
             press(*dialog, ok ? "OK" : "Cancel");
         } else {
             ModalBoxes::closeNormally(modal);
         }
     });
-    window.selectPortButton->click();
+    WindowControls(window).selectPortButton->click();
     return boxes.texts();
 }
 
@@ -81,7 +81,8 @@ private slots:
     void baudRateOnAnOpenLinkAppliesAtOnce();
     void changeOfPortOnAnOpenLink();
     void newPortThatCannotBeOpened();
-    void noPortSelectedEmptiesTheName();
+    void noPortSelectedKeepsThePort_data();
+    void noPortSelectedKeepsThePort();
     void refusedSettingOnAnOpenLink();
     void unreadablePortListShowsNoDialog();
     void okWithTheSamePortReopensOnlyAGoneDevice_data();
@@ -92,19 +93,22 @@ void TestSetupDialog::listsAndInitialSelections()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortList([&] {
+    window.setPortList([&] {
         return std::vector<std::string> {"COM2", rig.board.path().toStdString(), "COM10"};
     });
     QStringList shown[6];
+    QVariantList values[6];
     int selected[6] = {};
     QString title;
     bool typeable = true;
-    runDialog(window, [&](PortDialog &dialog) {
-        title = dialog.windowTitle();
+    runDialog(window, [&](const PortDialogControls &dialog) {
+        title = dialog.dialog->windowTitle();
         const QComboBox *lists[] = {dialog.portBox, dialog.baudRateBox, dialog.dataBitsBox,
             dialog.stopBitsBox, dialog.parityBox, dialog.flowControlBox};
         for (int i = 0; i < 6; ++i) {
             shown[i] = entries(lists[i]);
+            for (int entry = 0; entry < lists[i]->count(); ++entry)
+                values[i].append(lists[i]->itemData(entry));
             selected[i] = lists[i]->currentIndex();
             typeable = typeable && lists[i]->isEditable();
         }
@@ -121,6 +125,26 @@ void TestSetupDialog::listsAndInitialSelections()
     QCOMPARE(shown[5], (QStringList {"Hardware", "Software", "None", "Custom"}));
     // The port's values: its name, 9600, 8, 1, None, None.
     QCOMPARE((QList<int>(selected, selected + 6)), (QList<int> {0, 7, 3, 0, 0, 2}));
+    // Each entry carries what it names: a port its name, the others their member of the
+    // settings' enumerations ("110" Baud110, "1.5" OneAndHalfStop, "Odd" OddParity).
+    QCOMPARE(values[0], (QVariantList {rig.board.path(), "COM10", "COM2"}));
+    QCOMPARE(values[1].first().value<BaudRate>(), BaudCustom);
+    QCOMPARE(values[1][1].value<BaudRate>(), Baud110);
+    QCOMPARE(values[1].last().value<BaudRate>(), Baud256000);
+    for (int i = 2; i < values[1].size() - 1; ++i)
+        QCOMPARE(baudRateValue(values[1][i].value<BaudRate>(), 0), shown[1][i].toInt());
+    for (int i = 0; i < values[2].size(); ++i)
+        QCOMPARE(dataBitsValue(values[2][i].value<DataBits>()), shown[2][i].toInt());
+    QCOMPARE(values[3],
+        (QVariantList {QVariant::fromValue(OneStop), QVariant::fromValue(OneAndHalfStop),
+            QVariant::fromValue(TwoStop)}));
+    QCOMPARE(values[4],
+        (QVariantList {QVariant::fromValue(NoParity), QVariant::fromValue(OddParity),
+            QVariant::fromValue(EvenParity), QVariant::fromValue(MarkParity),
+            QVariant::fromValue(SpaceParity)}));
+    QCOMPARE(values[5],
+        (QVariantList {QVariant::fromValue(HardwareFlow), QVariant::fromValue(SoftwareFlow),
+            QVariant::fromValue(NoFlow), QVariant::fromValue(CustomFlow)}));
 }
 
 void TestSetupDialog::flowControlClassification_data()
@@ -151,27 +175,28 @@ void TestSetupDialog::flowControlClassification()
     flow.outCtsFlow = cts;
     flow.xonXoffOut = xonOut;
     flow.xonXoffIn = xonIn;
-    QCOMPARE(int(PortDialog::classify(flow)), shown);
+    QCOMPARE(int(flowControlOf(flow)), shown);
     // "Custom" keeps whatever the settings were.
-    QCOMPARE(PortDialog::withFlowControl(flow, CustomFlow), flow);
+    QCOMPARE(withFlowControl(flow, CustomFlow), flow);
 }
 
 void TestSetupDialog::cancelChangesNothing()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortList([] { return std::vector<std::string> {"COM3"}; });
-    const LineSettings before = window.comPort->settings();
+    const WindowControls &ui = rig.ui;
+    window.setPortList([] { return std::vector<std::string> {"COM3"}; });
+    const LineSettings before = ui.comPort->settings();
     runDialog(
         window,
-        [](PortDialog &dialog) {
+        [](const PortDialogControls &dialog) {
             for (QComboBox *list : {dialog.portBox, dialog.baudRateBox, dialog.dataBitsBox,
                      dialog.stopBitsBox, dialog.parityBox, dialog.flowControlBox})
                 list->setCurrentIndex(0);
         },
         false);
-    QCOMPARE(window.comPort->portName(), rig.board.path());
-    QVERIFY(window.comPort->settings() == before);
+    QCOMPARE(ui.comPort->portName(), rig.board.path());
+    QVERIFY(ui.comPort->settings() == before);
 }
 
 void TestSetupDialog::keysOfTheDialog_data()
@@ -189,8 +214,8 @@ void TestSetupDialog::keysOfTheDialog()
     QFETCH(int, key);
     QFETCH(bool, applied);
     WindowRig rig;
-    MainWindow &window = *rig.window;
-    window.comPort->setPortList(
+    const WindowControls &ui = rig.ui;
+    rig.window->setPortList(
         [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     bool shown = false;
     ModalBoxes boxes([&](QWidget &modal) {
@@ -198,15 +223,15 @@ void TestSetupDialog::keysOfTheDialog()
         if (!dialog)
             return ModalBoxes::closeNormally(modal);
         shown = dialog->isVisible();
-        dialog->baudRateBox->setCurrentText("115200");
+        PortDialogControls(*dialog).baudRateBox->setCurrentText("115200");
         // To the list with the focus, which leaves these keys to the dialog.
-        QTest::keyClick(dialog->baudRateBox, Qt::Key(key),
+        QTest::keyClick(PortDialogControls(*dialog).baudRateBox, Qt::Key(key),
             key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     });
-    window.selectPortButton->click();
+    ui.selectPortButton->click();
     QVERIFY(shown);
     QCOMPARE(boxes.records().size(), 1);
-    QCOMPARE(window.comPort->baudRate(), applied ? Baud115200 : Baud9600);
+    QCOMPARE(ui.comPort->baudRate(), applied ? Baud115200 : Baud9600);
 }
 
 // "COM1" is the name of /dev/ttyS0: the list shows it selected, and "OK" with only the baud rate
@@ -216,16 +241,17 @@ void TestSetupDialog::comOneIsItsListedDevice()
     FakeSystem system;
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     system.addUart("ttyS0", rig.board.path());
     system.addUart("ttyS1", {});
-    window.comPort->setPortName("COM1"); // the system's list, read through the fake tree
+    ui.comPort->setPortName("COM1"); // the system's list, read through the fake tree
     QCOMPARE(rig.activate(), QByteArray("700"));
 
     int changes = 0;
-    connect(window.comPort, &ComPort::connectionChanged, window.comPort, [&] { ++changes; });
+    connect(ui.comPort, &ComPort::connectionChanged, ui.comPort, [&] { ++changes; });
     QString selected;
     QString tip;
-    runDialog(window, [&](PortDialog &dialog) {
+    runDialog(window, [&](const PortDialogControls &dialog) {
         selected = dialog.portBox->currentText();
         tip = dialog.portBox->currentData(Qt::ToolTipRole).toString();
         dialog.baudRateBox->setCurrentText("57600");
@@ -233,11 +259,11 @@ void TestSetupDialog::comOneIsItsListedDevice()
     QCOMPARE(selected, system.dev() + "/ttyS0");
     QCOMPARE(tip, QString("serial8250"));
     QCOMPARE(changes, 0); // neither closed nor opened again
-    QVERIFY(window.comPort->isOpen());
-    QVERIFY(window.connectionLamp->isLit());
-    QCOMPARE(window.comPort->portName(), system.dev() + "/ttyS0");
+    QVERIFY(ui.comPort->isOpen());
+    QVERIFY(ui.connectionLamp->isLit());
+    QCOMPARE(ui.comPort->portName(), system.dev() + "/ttyS0");
     QCOMPARE(rig.board.baudRate(), 57600);
-    QCOMPARE(errorsOf([&] { window.resetButton->click(); }), QStringList());
+    QCOMPARE(errorsOf([&] { ui.resetButton->click(); }), QStringList());
     QCOMPARE(rig.board.takeBytes(), QByteArray("999"));
 }
 
@@ -247,20 +273,21 @@ void TestSetupDialog::stableNameOfABoard()
     FakeSystem system;
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     const QString stable = system.addUsbBoard("ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno",
         "usb-Arduino__www.arduino.cc__0043_7583333353035161A0C1-if00", rig.board.path());
     system.addUart("ttyS0", {});
-    window.comPort->setPortName(system.dev() + "/ttyACM0");
+    ui.comPort->setPortName(system.dev() + "/ttyACM0");
     QCOMPARE(rig.activate(), QByteArray("700"));
 
     int changes = 0;
-    connect(window.comPort, &ComPort::connectionChanged, window.comPort, [&] { ++changes; });
+    connect(ui.comPort, &ComPort::connectionChanged, ui.comPort, [&] { ++changes; });
     QStringList shown;
     QString selected;
     QString tip;
     int popupWidth = 0;
     int nameWidth = 0;
-    runDialog(window, [&](PortDialog &dialog) {
+    runDialog(window, [&](const PortDialogControls &dialog) {
         shown = entries(dialog.portBox);
         selected = dialog.portBox->currentText();
         tip = dialog.portBox->currentData(Qt::ToolTipRole).toString();
@@ -273,8 +300,8 @@ void TestSetupDialog::stableNameOfABoard()
     QVERIFY2(
         popupWidth > nameWidth, qPrintable(QString("%1 <= %2").arg(popupWidth).arg(nameWidth)));
     QCOMPARE(changes, 0);
-    QCOMPARE(window.comPort->portName(), stable);
-    window.resetButton->click();
+    QCOMPARE(ui.comPort->portName(), stable);
+    ui.resetButton->click();
     QCOMPARE(rig.board.takeBytes(), QByteArray("999"));
 }
 
@@ -285,9 +312,10 @@ void TestSetupDialog::boardPluggedInAgainUnderANewKernelName()
     FakeSystem system;
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     const QString stable = system.addUsbBoard(
         "ttyACM0", "Arduino", "Arduino Uno", "usb-Arduino_Uno-if00", rig.board.path());
-    window.comPort->setPortName(system.dev() + "/ttyACM0");
+    ui.comPort->setPortName(system.dev() + "/ttyACM0");
     QCOMPARE(rig.activate(), QByteArray("700"));
 
     rig.board.unplug();
@@ -299,15 +327,15 @@ void TestSetupDialog::boardPluggedInAgainUnderANewKernelName()
     system.relink("usb-Arduino_Uno-if00", "ttyACM1");
 
     QString selected = "none";
-    const QStringList shown = runDialog(window, [&](PortDialog &dialog) {
+    const QStringList shown = runDialog(window, [&](const PortDialogControls &dialog) {
         selected = dialog.portBox->currentText();
         dialog.portBox->setCurrentText(stable);
     });
     QCOMPARE(selected, QString()); // the old name is listed no more
     QCOMPARE(shown.size(), 1); // the dialog, no error
-    QVERIFY(window.connectionLamp->isLit());
-    QCOMPARE(window.comPort->portName(), stable);
-    window.resetButton->click();
+    QVERIFY(ui.connectionLamp->isLit());
+    QCOMPARE(ui.comPort->portName(), stable);
+    ui.resetButton->click();
     QCOMPARE(replugged.takeBytes(), QByteArray("999"));
 }
 
@@ -315,11 +343,12 @@ void TestSetupDialog::flowControlStaysInForceAfterActivation()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortList(
-        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
+    const WindowControls &ui = rig.ui;
+    window.setPortList([&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     const auto choose = [&](FlowControl flow) {
-        runDialog(
-            window, [flow](PortDialog &dialog) { dialog.flowControlBox->setCurrentIndex(flow); });
+        runDialog(window, [flow](const PortDialogControls &dialog) {
+            dialog.flowControlBox->setCurrentIndex(flow);
+        });
     };
     const auto flags = [&] {
         const termios line = rig.board.settings();
@@ -332,7 +361,7 @@ void TestSetupDialog::flowControlStaysInForceAfterActivation()
     QCOMPARE(flags(), (QList<bool> {true, false, false}));
     choose(SoftwareFlow); // on the open link: at once
     QCOMPARE(flags(), (QList<bool> {false, true, true}));
-    window.activateButton->click();
+    ui.activateButton->click();
     rig.clock.advanceBy(100ms);
     QCOMPARE(flags(), (QList<bool> {false, true, true}));
     choose(NoFlow);
@@ -343,12 +372,13 @@ void TestSetupDialog::baudRateOnAnOpenLinkAppliesAtOnce()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortList(
-        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
+    const WindowControls &ui = rig.ui;
+    window.setPortList([&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     rig.activate();
-    runDialog(window, [](PortDialog &dialog) { dialog.baudRateBox->setCurrentText("115200"); });
+    runDialog(window,
+        [](const PortDialogControls &dialog) { dialog.baudRateBox->setCurrentText("115200"); });
     QCOMPARE(rig.board.baudRate(), 115200);
-    window.activateButton->click();
+    ui.activateButton->click();
     QCOMPARE(rig.board.baudRate(), 9600);
 }
 
@@ -356,25 +386,26 @@ void TestSetupDialog::changeOfPortOnAnOpenLink()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     PtyController second;
-    window.comPort->setPortList([&] {
+    window.setPortList([&] {
         return std::vector<std::string> {
             rig.board.path().toStdString(), second.path().toStdString()};
     });
     rig.activate();
     QList<bool> lamp;
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
-    connect(window.comPort, &ComPort::connectionChanged, &listening,
-        [&](bool) { lamp.append(window.connectionLamp->isLit()); });
-    runDialog(window, [&](PortDialog &dialog) {
+    connect(ui.comPort, &ComPort::connectionChanged, &listening,
+        [&](bool) { lamp.append(ui.connectionLamp->isLit()); });
+    runDialog(window, [&](const PortDialogControls &dialog) {
         dialog.portBox->setCurrentText(second.path());
         dialog.baudRateBox->setCurrentText("57600");
     });
     QCOMPARE(lamp, (QList<bool> {false, true}));
     QCOMPARE(second.baudRate(), 57600);
     QCOMPARE(second.takeBytes(), QByteArray()); // no "700" on a change of port
-    QVERIFY(window.redUpButton->isEnabled());
-    window.resetButton->click();
+    QVERIFY(ui.redUpButton->isEnabled());
+    ui.resetButton->click();
     QCOMPARE(second.takeBytes(), QByteArray("999"));
     QCOMPARE(rig.board.takeBytes(), QByteArray());
 }
@@ -382,11 +413,11 @@ void TestSetupDialog::changeOfPortOnAnOpenLink()
 void TestSetupDialog::newPortThatCannotBeOpened()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     PtyController later;
     QTemporaryDir dir;
     const QString link = dir.filePath("board");
-    window.comPort->setPortList([&] {
+    rig.window->setPortList([&] {
         return std::vector<std::string> {rig.board.path().toStdString(), link.toStdString()};
     });
     rig.activate();
@@ -395,44 +426,73 @@ void TestSetupDialog::newPortThatCannotBeOpened()
     {
         ModalBoxes boxes([&](QWidget &modal) {
             if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
-                dialog->portBox->setCurrentText(link);
-                dialog->baudRateBox->setCurrentText("115200");
+                PortDialogControls(*dialog).portBox->setCurrentText(link);
+                PortDialogControls(*dialog).baudRateBox->setCurrentText("115200");
                 press(*dialog, "OK");
             } else {
                 ModalBoxes::closeNormally(modal);
             }
         });
-        window.selectPortButton->click();
+        ui.selectPortButton->click();
         errors = boxes.texts();
     }
     QCOMPARE(errors.size(), 2); // the dialog, then the error
     QCOMPARE(errors.last(), QString("Unable to open com port (win error code: %1)").arg(ENOENT));
-    QVERIFY(!window.comPort->isOpen());
-    QVERIFY(!window.connectionLamp->isLit());
-    QCOMPARE(window.comPort->portName(), link);
-    QCOMPARE(
-        window.comPort->baudRate(), Baud9600); // the selections after the port were not applied
+    QVERIFY(!ui.comPort->isOpen());
+    QVERIFY(!ui.connectionLamp->isLit());
+    QCOMPARE(ui.comPort->portName(), link);
+    QCOMPARE(ui.comPort->baudRate(), Baud9600); // the selections after the port were not applied
 
     // The board turns up: "Activar" opens the new port with its settings.
     QVERIFY(QFile::link(later.path(), link));
-    QCOMPARE(errorsOf([&] { window.activateButton->click(); }), QStringList());
+    QCOMPARE(errorsOf([&] { ui.activateButton->click(); }), QStringList());
     rig.clock.advanceBy(100ms);
     QCOMPARE(later.takeBytes(), QByteArray("700"));
     QCOMPARE(later.baudRate(), 9600);
 }
 
-void TestSetupDialog::noPortSelectedEmptiesTheName()
+void TestSetupDialog::noPortSelectedKeepsThePort_data()
 {
+    QTest::addColumn<bool>("open");
+    QTest::newRow("closed link") << false;
+    QTest::newRow("working link") << true;
+}
+
+// The port is not listed (a name given at the start, "COM1" without its device), so the dialog
+// opens with no port selected; "OK" keeps the port and applies the other selections: an
+// unchanged dialog never drops a working link.
+void TestSetupDialog::noPortSelectedKeepsThePort()
+{
+    QFETCH(bool, open);
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortName("COM1");
-    window.comPort->setPortList([] { return std::vector<std::string> {"/dev/ttyUSB7"}; });
+    const WindowControls &ui = rig.ui;
+    window.setPortList([] { return std::vector<std::string> {"/dev/ttyUSB7"}; });
+    if (open)
+        QCOMPARE(rig.activate(), QByteArray("700"));
+    int changes = 0;
+    connect(ui.comPort, &ComPort::connectionChanged, ui.comPort, [&] { ++changes; });
     int initial = 0;
-    runDialog(window, [&](PortDialog &dialog) { initial = dialog.portBox->currentIndex(); });
+    const QStringList shown = runDialog(window, [&](const PortDialogControls &dialog) {
+        initial = dialog.portBox->currentIndex();
+        dialog.flowControlBox->setCurrentText("Hardware");
+    });
     QCOMPARE(initial, -1);
-    QCOMPARE(window.comPort->portName(), QString());
-    QCOMPARE(errorsOf([&] { window.activateButton->click(); }),
-        QStringList {"Unable to open com port (win error code: 2)"});
+    QCOMPARE(shown.size(), 1); // the dialog, no error
+    QCOMPARE(ui.comPort->portName(), rig.board.path());
+    QCOMPARE(flowControlOf(ui.comPort->flowControl()), HardwareFlow);
+    QCOMPARE(changes, 0); // neither closed nor opened
+    QCOMPARE(ui.comPort->isOpen(), open);
+    QCOMPARE(ui.connectionLamp->isLit(), open);
+
+    // The link works on the port it had, with the flow control chosen.
+    if (open)
+        QCOMPARE(errorsOf([&] { ui.resetButton->click(); }), QStringList());
+    else
+        QCOMPARE(rig.activate(), QByteArray("700"));
+    QVERIFY(rig.board.settings().c_cflag & CRTSCTS);
+    if (open)
+        QCOMPARE(rig.board.takeBytes(), QByteArray("999"));
 }
 
 void TestSetupDialog::refusedSettingOnAnOpenLink()
@@ -440,8 +500,8 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
     auto device = std::make_unique<FlakyDevice>();
     FlakyDevice &board = *device;
     WindowRig rig(std::move(device));
-    MainWindow &window = *rig.window;
-    window.comPort->setPortList(
+    const WindowControls &ui = rig.ui;
+    rig.window->setPortList(
         [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
     rig.activate();
     board.failOn(serial::Operation::SetLineSettings, EINVAL);
@@ -449,34 +509,34 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
     {
         ModalBoxes boxes([&](QWidget &modal) {
             if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
-                dialog->baudRateBox->setCurrentText("38400");
-                dialog->stopBitsBox->setCurrentText("2");
+                PortDialogControls(*dialog).baudRateBox->setCurrentText("38400");
+                PortDialogControls(*dialog).stopBitsBox->setCurrentText("2");
                 press(*dialog, "OK");
             } else {
                 ModalBoxes::closeNormally(modal);
             }
         });
         const int before = board.lineSettingsWritten();
-        window.selectPortButton->click();
+        ui.selectPortButton->click();
         QCOMPARE(board.lineSettingsWritten(), before + 1); // written once, at the end
         errors = boxes.texts();
     }
     QCOMPARE(
         errors.last(), QString("SetCommState function failed (win error code: %1)").arg(EINVAL));
-    QVERIFY(window.comPort->isOpen());
-    QCOMPARE(window.comPort->baudRate(), Baud38400);
-    QCOMPARE(window.comPort->stopBits(), TwoStop);
+    QVERIFY(ui.comPort->isOpen());
+    QCOMPARE(ui.comPort->baudRate(), Baud38400);
+    QCOMPARE(ui.comPort->stopBits(), TwoStop);
 }
 
 void TestSetupDialog::unreadablePortListShowsNoDialog()
 {
     WindowRig rig;
-    MainWindow &window = *rig.window;
-    window.comPort->setPortList([]() -> std::vector<std::string> {
+    const WindowControls &ui = rig.ui;
+    rig.window->setPortList([]() -> std::vector<std::string> {
         throw serial::SerialError(serial::Operation::ListPorts, ENOENT);
     });
     ModalBoxes boxes;
-    window.selectPortButton->click();
+    ui.selectPortButton->click();
     QCOMPARE(boxes.records().size(), 1);
     QCOMPARE(boxes.texts().first(),
         QString("Error reading Combo1.ComProperty: Registry error (win error code: 2)"));
@@ -500,31 +560,32 @@ void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice()
     QVERIFY(QFile::link(first->path(), name));
     WindowRig rig;
     MainWindow &window = *rig.window;
-    window.comPort->setPortName(name);
-    window.comPort->setPortList([&] { return std::vector<std::string> {name.toStdString()}; });
-    window.activateButton->click();
+    const WindowControls &ui = rig.ui;
+    ui.comPort->setPortName(name);
+    window.setPortList([&] { return std::vector<std::string> {name.toStdString()}; });
+    ui.activateButton->click();
     rig.clock.advanceBy(100ms);
     QCOMPARE(first->takeBytes(), QByteArray("700"));
 
     PtyController second;
     if (unplugged) {
         first->unplug();
-        QCOMPARE(errorsOf([&] { window.resetButton->click(); }),
+        QCOMPARE(errorsOf([&] { ui.resetButton->click(); }),
             QStringList {QString("WriteFile function failed (win error code: %1)").arg(EIO)});
-        QVERIFY(window.connectionLamp->isLit());
+        QVERIFY(ui.connectionLamp->isLit());
         QVERIFY(QFile::remove(name));
         QVERIFY(QFile::link(second.path(), name));
     }
     QList<bool> lamp;
     QObject listening; // gone before `lamp`, so the port's last close cannot reach it
-    connect(window.comPort, &ComPort::connectionChanged, &listening,
-        [&](bool) { lamp.append(window.connectionLamp->isLit()); });
-    runDialog(window, [](PortDialog &) {}); // "OK" with nothing changed
+    connect(ui.comPort, &ComPort::connectionChanged, &listening,
+        [&](bool) { lamp.append(ui.connectionLamp->isLit()); });
+    runDialog(window, [](const PortDialogControls &) {}); // "OK" with nothing changed
     QCOMPARE(lamp, (unplugged ? QList<bool> {false, true} : QList<bool>()));
-    QCOMPARE(window.comPort->portName(), name);
-    QVERIFY(window.redUpButton->isEnabled());
+    QCOMPARE(ui.comPort->portName(), name);
+    QVERIFY(ui.redUpButton->isEnabled());
 
-    window.presetRedButton->click();
+    ui.presetRedButton->click();
     PtyController &reached = unplugged ? second : *first;
     QCOMPARE(reached.takeBytes(), QByteArray("750")); // no "700" from the reopening
     QCOMPARE(reached.baudRate(), 9600);

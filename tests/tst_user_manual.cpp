@@ -87,7 +87,7 @@ void TestUserManual::boxesOfTheWindow()
     press("audioRhythmButton"); // a send before "Activar"
     port->setPortName(QStringLiteral("/dev/no-such-board"));
     press("activateButton"); // a port that does not exist
-    port->setPortList([]() -> std::vector<std::string> {
+    window.setPortList([]() -> std::vector<std::string> {
         throw serial::SerialError(serial::Operation::ListPorts, EACCES);
     });
     press("selectPortButton"); // the list of ports cannot be read

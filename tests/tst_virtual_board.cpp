@@ -9,6 +9,7 @@
 #include "serial_device_posix.h"
 #include "virtual_board.h"
 #include "virtual_scheduler.h"
+#include "window_controls.h"
 
 #include "main_window.h"
 #include "rgb_printing.h"
@@ -31,10 +32,11 @@ struct BoardRig
 {
     BoardRig()
         : window(std::make_unique<MainWindow>(clock, std::make_unique<serial::PosixDevice>()))
+        , ui(*window)
     {
         QObject::connect(&pty, &BoardPty::received, &board, &VirtualBoard::receive);
-        window->comPort->setPortName(pty.slavePath());
-        window->comPort->setPortList(
+        window->setPortName(pty.slavePath());
+        window->setPortList(
             [this] { return std::vector<std::string> {pty.slavePath().toStdString()}; });
     }
 
@@ -48,7 +50,7 @@ struct BoardRig
     // "Activar", then the tick that unlocks the buttons and sends black.
     void activate()
     {
-        window->activateButton->click();
+        ui.activateButton->click();
         clock.advanceBy(100ms);
         deliver();
     }
@@ -60,7 +62,13 @@ struct BoardRig
             digits.append(commandDigits(code.command));
         return digits;
     }
-    QColor panel() const { return window->mixPanel->color(); }
+    QColor panel() const { return ui.mixPanel->color(); }
+    // The board window's parts, by their names.
+    CanView *canView() const { return boardWindow.findChild<CanView *>("canView"); }
+    QLabel *modeLabel() const { return boardWindow.findChild<QLabel *>("modeLabel"); }
+    QLabel *noteLabel() const { return boardWindow.findChild<QLabel *>("noteLabel"); }
+    QSlider *soundSlider() const { return boardWindow.findChild<QSlider *>("soundSlider"); }
+    QListWidget *codeList() const { return boardWindow.findChild<QListWidget *>("codeList"); }
     static QColor colourOf(Rgb levels) { return QColor(levels.red, levels.green, levels.blue); }
 
     VirtualScheduler clock;
@@ -68,6 +76,7 @@ struct BoardRig
     VirtualBoard board {clock, [this] { return clock.now(); }};
     BoardWindow boardWindow {board};
     std::unique_ptr<MainWindow> window;
+    WindowControls ui;
 };
 
 // Chooses a baud rate and stop bits in the port dialog and presses "OK".
@@ -75,14 +84,14 @@ void chooseLine(MainWindow &window, const QString &baudRate, const QString &stop
 {
     ModalBoxes boxes([&](QWidget &modal) {
         if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
-            dialog->baudRateBox->setCurrentText(baudRate);
-            dialog->stopBitsBox->setCurrentText(stopBits);
+            PortDialogControls(*dialog).baudRateBox->setCurrentText(baudRate);
+            PortDialogControls(*dialog).stopBitsBox->setCurrentText(stopBits);
             dialog->accept();
         } else {
             ModalBoxes::closeNormally(modal);
         }
     });
-    window.selectPortButton->click();
+    WindowControls(window).selectPortButton->click();
     QCOMPARE(boxes.records().size(), 1); // the dialog, and no error box
 }
 
@@ -127,11 +136,11 @@ void TestVirtualBoard::windowTitleNamesItsPort()
 void TestVirtualBoard::levelsFollowTheWindow()
 {
     BoardRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
     rig.activate();
     QCOMPARE(rig.codes(), QByteArrayList {"700"});
     QCOMPARE(rig.board.output(), (Rgb {0, 0, 0}));
-    QCOMPARE(rig.boardWindow.codeList()->item(0)->text(), QString("100 700   negro"));
+    QCOMPARE(rig.codeList()->item(0)->text(), QString("100 700   negro"));
 
     const struct
     {
@@ -139,20 +148,18 @@ void TestVirtualBoard::levelsFollowTheWindow()
         QList<Button *> clicks;
         Rgb levels;
     } runs[] = {
-        {"red preset", {window.presetRedButton}, {255, 0, 0}},
-        {"red down three times", {window.redDownButton, window.redDownButton, window.redDownButton},
+        {"red preset", {ui.presetRedButton}, {255, 0, 0}},
+        {"red down three times", {ui.redDownButton, ui.redDownButton, ui.redDownButton},
             {240, 0, 0}},
-        {"green and blue up", {window.greenUpButton, window.greenUpButton, window.blueUpButton},
-            {240, 10, 5}},
+        {"green and blue up", {ui.greenUpButton, ui.greenUpButton, ui.blueUpButton}, {240, 10, 5}},
         {"red up stops at 250 after a step down",
-            {window.presetWhiteButton, window.redDownButton, window.redUpButton,
-                window.redUpButton},
+            {ui.presetWhiteButton, ui.redDownButton, ui.redUpButton, ui.redUpButton},
             {250, 255, 255}},
-        {"aqua, then green down", {window.presetAquaButton, window.greenDownButton}, {0, 250, 255}},
-        {"blue down at 0 stays", {window.presetGreenButton, window.blueDownButton}, {0, 255, 0}},
-        {"fuchsia", {window.presetFuchsiaButton}, {255, 0, 255}},
-        {"yellow", {window.presetYellowButton}, {255, 255, 0}},
-        {"Resetear", {window.resetButton}, {0, 0, 0}},
+        {"aqua, then green down", {ui.presetAquaButton, ui.greenDownButton}, {0, 250, 255}},
+        {"blue down at 0 stays", {ui.presetGreenButton, ui.blueDownButton}, {0, 255, 0}},
+        {"fuchsia", {ui.presetFuchsiaButton}, {255, 0, 255}},
+        {"yellow", {ui.presetYellowButton}, {255, 255, 0}},
+        {"Resetear", {ui.resetButton}, {0, 0, 0}},
     };
     for (const auto &run : runs) {
         for (Button *button : run.clicks)
@@ -160,13 +167,13 @@ void TestVirtualBoard::levelsFollowTheWindow()
         QVERIFY2(rig.board.output() == run.levels,
             qPrintable(QString("%1: board %2").arg(run.name, colourText(rig.board.output()))));
         QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
-        QCOMPARE(rig.boardWindow.canView()->output(), run.levels);
-        if (run.clicks.last() != window.resetButton) // the window's panel keeps its colour on reset
+        QCOMPARE(rig.canView()->output(), run.levels);
+        if (run.clicks.last() != ui.resetButton) // the window's panel keeps its colour on reset
             QCOMPARE(BoardRig::colourOf(rig.board.output()), rig.panel());
     }
     QCOMPARE(rig.codes().last(), QByteArray("999"));
-    QCOMPARE(rig.boardWindow.modeLabel()->text(), QString("Niveles"));
-    QVERIFY(rig.boardWindow.noteLabel()->isHidden());
+    QCOMPARE(rig.modeLabel()->text(), QString("Niveles"));
+    QVERIFY(rig.noteLabel()->isHidden());
 }
 
 // "Secuencia1" starts the colour wheel on the board: its levels move once a frame by the board's
@@ -176,10 +183,10 @@ void TestVirtualBoard::sequenceRunsOnTheBoardsClock()
     BoardRig rig;
     const int idleTimers = rig.clock.activeTimers();
     rig.activate();
-    rig.click(rig.window->sequence1Button);
+    rig.click(rig.ui.sequence1Button);
     QCOMPARE(rig.codes().last(), QByteArray("130"));
     QCOMPARE(rig.board.mode(), LightShow::Mode::ColourWheel);
-    QCOMPARE(rig.boardWindow.modeLabel()->text(), QString("Secuencia 1"));
+    QCOMPARE(rig.modeLabel()->text(), QString("Secuencia 1"));
     QCOMPARE(rig.board.output(), (Rgb {255, 0, 0}));
 
     // Frames every 16 ms: at 496 ms green has risen half-way; at 1504 ms red falls.
@@ -190,9 +197,9 @@ void TestVirtualBoard::sequenceRunsOnTheBoardsClock()
     QCOMPARE(rig.board.output(), (Rgb {255, 126, 0}));
     rig.clock.advanceBy(1008ms);
     QCOMPARE(rig.board.output(), (Rgb {127, 255, 0}));
-    QCOMPARE(rig.boardWindow.canView()->output(), rig.board.output());
+    QCOMPARE(rig.canView()->output(), rig.board.output());
 
-    rig.click(rig.window->redUpButton);
+    rig.click(rig.ui.redUpButton);
     QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
     QCOMPARE(rig.board.output(), (Rgb {5, 0, 0}));
     QCOMPARE(rig.clock.activeTimers(), idleTimers);
@@ -204,13 +211,13 @@ void TestVirtualBoard::audioRhythmFollowsTheSoundSlider()
 {
     BoardRig rig;
     rig.activate();
-    rig.click(rig.window->audioRhythmButton);
+    rig.click(rig.ui.audioRhythmButton);
     QCOMPARE(rig.board.mode(), LightShow::Mode::AudioRhythm);
-    QCOMPARE(rig.boardWindow.modeLabel()->text(), QString("Audio Ritmo"));
+    QCOMPARE(rig.modeLabel()->text(), QString("Audio Ritmo"));
     rig.clock.advanceBy(500ms);
     QCOMPARE(rig.board.output(), (Rgb {0, 0, 0}));
 
-    QSlider *slider = rig.boardWindow.soundSlider();
+    QSlider *slider = rig.soundSlider();
     slider->setValue(60);
     rig.clock.advanceBy(200ms);
     const Rgb loud = rig.board.output();
@@ -225,7 +232,7 @@ void TestVirtualBoard::audioRhythmFollowsTheSoundSlider()
     slider->setValue(0);
     rig.clock.advanceBy(1s);
     QCOMPARE(rig.board.output(), (Rgb {0, 0, 0}));
-    QCOMPARE(rig.boardWindow.canView()->output(), (Rgb {0, 0, 0}));
+    QCOMPARE(rig.canView()->output(), (Rgb {0, 0, 0}));
 }
 
 void TestVirtualBoard::wrongLineGivesNoiseAndANote_data()
@@ -257,11 +264,11 @@ void TestVirtualBoard::wrongLineGivesNoiseAndANote()
     BoardRig rig;
     rig.activate();
     chooseLine(*rig.window, baudRate, stopBits);
-    rig.click(rig.window->presetRedButton);
-    rig.click(rig.window->sequence1Button);
+    rig.click(rig.ui.presetRedButton);
+    rig.click(rig.ui.sequence1Button);
     QCOMPARE(rig.board.lineNote(), note);
-    QCOMPARE(rig.boardWindow.noteLabel()->text(), note);
-    QCOMPARE(rig.boardWindow.noteLabel()->isHidden(), note.isEmpty());
+    QCOMPARE(rig.noteLabel()->text(), note);
+    QCOMPARE(rig.noteLabel()->isHidden(), note.isEmpty());
     if (note.isEmpty()) {
         QCOMPARE(rig.codes(), (QByteArrayList {"700", "750", "130"}));
         return;
@@ -271,10 +278,10 @@ void TestVirtualBoard::wrongLineGivesNoiseAndANote()
     QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
 
     rig.activate();
-    rig.click(rig.window->presetRedButton);
+    rig.click(rig.ui.presetRedButton);
     QCOMPARE(rig.codes(), (QByteArrayList {"700", "700", "750"}));
     QCOMPARE(rig.board.output(), (Rgb {255, 0, 0}));
-    QVERIFY(rig.boardWindow.noteLabel()->isHidden());
+    QVERIFY(rig.noteLabel()->isHidden());
 }
 
 void TestVirtualBoard::partialCodeWaitsForTheBoardsSilenceRule_data()

@@ -37,6 +37,11 @@ BoardWindow::BoardWindow(VirtualBoard &board, QWidget *parent)
     , m_codes(new QListWidget)
 {
     setWindowTitle(QStringLiteral("Placa virtual LatasRGB"));
+    m_can->setObjectName(QStringLiteral("canView"));
+    m_mode->setObjectName(QStringLiteral("modeLabel"));
+    m_note->setObjectName(QStringLiteral("noteLabel"));
+    m_soundSlider->setObjectName(QStringLiteral("soundSlider"));
+    m_codes->setObjectName(QStringLiteral("codeList"));
 
     auto *levels = new QGroupBox(QStringLiteral("Niveles"));
     auto *grid = new QGridLayout(levels);

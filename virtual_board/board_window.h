@@ -13,7 +13,9 @@ class QSlider;
 // The virtual board's window "Placa virtual LatasRGB": the LED can lit as the board's output,
 // the three channel levels as numbers and bars, the mode, a note when the PC's line format is
 // not the board's, the last codes received with their times, the port, and the slider "Nivel de
-// sonido" with the state of the microphone. It only shows the board's state; it keeps none.
+// sonido" with the state of the microphone. It only shows the board's state; it keeps none. The
+// parts that change are named after what they show (canView, modeLabel, noteLabel, soundSlider,
+// codeList).
 class BoardWindow : public QWidget
 {
     Q_OBJECT
@@ -26,12 +28,6 @@ public:
     void setPort(const QString &name, const QString &slavePath, const QString &problem);
     // The microphone heard in "Audio Ritmo"; empty when the computer has none.
     void setMicrophone(const QString &description);
-
-    CanView *canView() const { return m_can; }
-    QSlider *soundSlider() const { return m_soundSlider; }
-    QLabel *noteLabel() const { return m_note; }
-    QLabel *modeLabel() const { return m_mode; }
-    QListWidget *codeList() const { return m_codes; }
 
 private:
     void showState();

@@ -1,7 +1,7 @@
 #include "uart_line.h"
 
 #include "led_controller.h"
-#include "serial_device_posix_baud.h"
+#include "line_speed.h"
 
 #include <termios.h>
 
@@ -116,8 +116,7 @@ UartFormat readUartFormat(int masterFd)
     else
         format.parity = (tio.c_cflag & PARODD) ? OddParity : EvenParity;
     format.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
-    int rate = 0;
-    if (serial::readBaudRate(masterFd, &rate) == 0 && rate > 0)
+    if (const int rate = readLineSpeed(masterFd); rate > 0)
         format.baudRate = rate;
     return format;
 }

@@ -22,7 +22,7 @@ void TestWholeSystem::lightMatchesTheColourPanel()
     SimBoard board(LATAS_FIRMWARE_ELF);
     QVERIFY(board.loaded());
     WindowRig rig;
-    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
 
     // The bytes the program wrote reach the board at 9600 baud; then the light is read back.
     const auto lightShown = [&] {
@@ -33,44 +33,40 @@ void TestWholeSystem::lightMatchesTheColourPanel()
     };
 
     board.send(rig.activate());
-    QCOMPARE(window.mixPanel->color(), QColor(Qt::black));
-    QCOMPARE(lightShown(), window.mixPanel->color());
+    QCOMPARE(ui.mixPanel->color(), QColor(Qt::black));
+    QCOMPARE(lightShown(), ui.mixPanel->color());
 
     const struct
     {
         const char *name;
         QList<Button *> clicks;
     } runs[] = {
-        {"red preset", {window.presetRedButton}},
-        {"red down three times",
-            {window.redDownButton, window.redDownButton, window.redDownButton}},
-        {"green and blue up", {window.greenUpButton, window.greenUpButton, window.blueUpButton}},
+        {"red preset", {ui.presetRedButton}},
+        {"red down three times", {ui.redDownButton, ui.redDownButton, ui.redDownButton}},
+        {"green and blue up", {ui.greenUpButton, ui.greenUpButton, ui.blueUpButton}},
         {"white, then a step of each down",
-            {window.presetWhiteButton, window.redDownButton, window.greenDownButton,
-                window.blueDownButton}},
-        {"red up at 255 and 250", {window.redUpButton, window.redUpButton, window.redUpButton}},
+            {ui.presetWhiteButton, ui.redDownButton, ui.greenDownButton, ui.blueDownButton}},
+        {"red up at 255 and 250", {ui.redUpButton, ui.redUpButton, ui.redUpButton}},
         {"aqua, green down to 0 and past it",
-            QList<Button *> {window.presetAquaButton}
-                + QList<Button *>(53, window.greenDownButton)},
+            QList<Button *> {ui.presetAquaButton} + QList<Button *>(53, ui.greenDownButton)},
         {"blue preset, steps up from 0",
-            {window.presetBlueButton, window.redUpButton, window.greenUpButton,
-                window.greenUpButton}},
-        {"fuchsia", {window.presetFuchsiaButton}},
-        {"yellow, blue up", {window.presetYellowButton, window.blueUpButton, window.blueUpButton}},
-        {"green preset", {window.presetGreenButton}},
-        {"black", {window.presetBlackButton}},
+            {ui.presetBlueButton, ui.redUpButton, ui.greenUpButton, ui.greenUpButton}},
+        {"fuchsia", {ui.presetFuchsiaButton}},
+        {"yellow, blue up", {ui.presetYellowButton, ui.blueUpButton, ui.blueUpButton}},
+        {"green preset", {ui.presetGreenButton}},
+        {"black", {ui.presetBlackButton}},
     };
     for (const auto &run : runs) {
         for (Button *button : run.clicks)
             button->click();
-        QVERIFY2(lightShown() == window.mixPanel->color(),
+        QVERIFY2(lightShown() == ui.mixPanel->color(),
             qPrintable(QString("%1: light %2, panel %3")
-                           .arg(run.name, lightShown().name(), window.mixPanel->color().name())));
+                           .arg(run.name, lightShown().name(), ui.mixPanel->color().name())));
     }
 
     // "Resetear" puts the board back to its power-on state.
-    window.presetWhiteButton->click();
-    window.resetButton->click();
+    ui.presetWhiteButton->click();
+    ui.resetButton->click();
     QCOMPARE(lightShown(), QColor(Qt::black));
 }
 

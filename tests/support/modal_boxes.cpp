@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 
 ModalBoxes::ModalBoxes(Handler handler)
     : m_handler(std::move(handler))
@@ -39,6 +40,17 @@ void ModalBoxes::closeNormally(QWidget &modal)
     } else if (auto *dialog = qobject_cast<QDialog *>(&modal)) {
         dialog->reject();
     }
+}
+
+int ModalBoxes::failuresCountedIn(const QWidget &box)
+{
+    const auto *messageBox = qobject_cast<const QMessageBox *>(&box);
+    if (!messageBox)
+        return 0;
+    static const QRegularExpression summary(QStringLiteral(
+        "(?:se repitió|Hubo) (\\d+) (?:veces|errores) más mientras este aviso estaba abierto"));
+    const QRegularExpressionMatch match = summary.match(messageBox->informativeText());
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
 bool ModalBoxes::eventFilter(QObject *watched, QEvent *event)

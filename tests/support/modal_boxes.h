@@ -30,10 +30,15 @@ public:
     const QList<Record> &records() const { return m_records; }
     QStringList texts() const;
     int deepest() const { return m_deepest; }
+    // Boxes and dialogs open at this moment.
+    int openNow() const { return m_open; }
     void clear();
 
     // Closes a box with its default button, a dialog by rejecting it.
     static void closeNormally(QWidget &modal);
+    // How many failures an open error box says came while it was open, as its summary line
+    // reads ("El error se repitió N veces más…", "Hubo N errores más…"); 0 when it says none.
+    static int failuresCountedIn(const QWidget &box);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,6 @@
 #include "window_rig.h"
 
+#include "button.h"
 #include "serial_device_posix.h"
 
 using namespace std::chrono_literals;
@@ -7,13 +8,14 @@ using namespace std::chrono_literals;
 WindowRig::WindowRig(std::unique_ptr<serial::Device> device)
     : window(std::make_unique<MainWindow>(
         clock, device ? std::move(device) : std::make_unique<serial::PosixDevice>()))
+    , ui(*window)
 {
-    window->comPort->setPortName(board.path());
+    window->setPortName(board.path());
 }
 
 QByteArray WindowRig::activate()
 {
-    window->activateButton->click();
+    ui.activateButton->click();
     clock.advanceBy(100ms);
     return board.takeBytes();
 }

@@ -3,6 +3,7 @@
 #include "main_window.h"
 #include "pty_controller.h"
 #include "virtual_scheduler.h"
+#include "window_controls.h"
 
 #include <memory>
 
@@ -18,4 +19,5 @@ struct WindowRig
     VirtualScheduler clock;
     PtyController board;
     std::unique_ptr<MainWindow> window;
+    WindowControls ui;
 };

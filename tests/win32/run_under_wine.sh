@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds tst_win32_serial with MinGW-w64 and runs it under Wine against a pseudo-terminal mapped to
 # a COM port. Usage: run_under_wine.sh <build dir>
-# Passes with "skipped" when the MinGW-w64 compiler or Wine is not installed (scripts/setup.sh
+# Exits with 77 (skipped) when the MinGW-w64 compiler or Wine is not installed (scripts/setup.sh
 # installs both). Everything it makes stays in the build dir, the Wine prefix among it.
 set -u
 
@@ -11,7 +11,7 @@ port=COM9
 for tool in x86_64-w64-mingw32-g++ wine wineserver cc cmake; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "skipped: no Wine / no mingw ($tool not found)"
-        exit 0
+        exit 77
     fi
 done
 

@@ -2,8 +2,8 @@
 
 #include <QIcon>
 
-// The programs' icon, the LED can, for their windows: the sizes rendered from icon/latasrgb.svg
-// when the program was built, loaded when a size is first asked for.
+// The programs' icon, the LED can, for their windows: the sizes of a title bar and a task bar
+// (16 to 64 px), rendered from icon/latasrgb.svg when the program was built.
 namespace ProgramIcon {
 
 QIcon icon();

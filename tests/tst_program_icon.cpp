@@ -1,5 +1,6 @@
-// The programs' window icon: every size rendered when the program was built is embedded and
-// shows the can on a transparent square.
+// The programs' window icon: the sizes of a title bar and a task bar are embedded and each shows
+// the can on a transparent square. The large ones are left out: each embedded size is decoded at
+// start, and the desktop takes large icons from the installed theme or the executable's .ico.
 #include "program_icon.h"
 
 #include <QtTest>
@@ -15,7 +16,7 @@ private slots:
 void TestProgramIcon::everySizeShowsTheCan()
 {
     const QIcon icon = ProgramIcon::icon();
-    const QList<int> sizes {16, 22, 24, 32, 48, 64, 128, 256};
+    const QList<int> sizes {16, 22, 24, 32, 48, 64};
     QList<int> available;
     for (const QSize &size : icon.availableSizes())
         available.append(size.width());

@@ -27,6 +27,7 @@ MainWindow::MainWindow(
     , m_greenStepTimer(scheduler, 800ms, this)
     , m_blueStepTimer(scheduler, 800ms, this)
 {
+    Fonts::applyToApplication(); // before the widgets exist, so that none is polished twice
     m_ui->setupUi(this);
     m_comPort->setObjectName(QStringLiteral("comPort"));
     m_unlockTimer.setObjectName(QStringLiteral("unlockTimer"));

@@ -35,16 +35,22 @@ QFont withFace(QFont font, const QString &face)
 
 QString drawingFace()
 {
-    if (QFontDatabase::hasFamily(windowFace))
+    // One list of the installed families: asking for each face by name resolves its aliases
+    // through the system's font configuration, a cost paid at every start.
+    const QStringList installed = QFontDatabase::families();
+    const auto isInstalled = [&installed](const QString &face) {
+        return installed.contains(face, Qt::CaseInsensitive);
+    };
+    if (isInstalled(windowFace))
         return windowFace;
     for (const QString &face : standIns()) {
-        if (QFontDatabase::hasFamily(face))
+        if (isInstalled(face))
             return face;
     }
     return windowFace;
 }
 
-void applyTo(QWidget &window)
+void applyToApplication()
 {
     const QString face = drawingFace();
 
@@ -57,7 +63,11 @@ void applyTo(QWidget &window)
     QApplication::setFont(withFace(QApplication::font(), face));
     for (qsizetype i = 0; i < classFonts.size(); ++i)
         QApplication::setFont(withFace(classFonts.at(i), face), classes[i]);
+}
 
+void applyTo(QWidget &window)
+{
+    const QString face = drawingFace();
     QList<QWidget *> widgets = window.findChildren<QWidget *>();
     widgets.prepend(&window);
     for (QWidget *widget : std::as_const(widgets)) {

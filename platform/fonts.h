@@ -16,9 +16,13 @@ inline const QString windowFace = QStringLiteral("MS Sans Serif");
 // The first of windowFace and its stand-ins that the system has; windowFace when it has none.
 QString drawingFace();
 
-// Gives the fonts of window and of everything in it that name windowFace the drawing face, and the
-// application's default texts (the menu bar, the menus, the message boxes) the drawing face at
-// the system's sizes. Safe to call more than once.
+// Gives the application's default texts (the menu bar, the menus, the message boxes) the drawing
+// face at the system's sizes. Every widget that exists is polished again for it: call it before
+// the window's widgets are made. Safe to call more than once.
+void applyToApplication();
+
+// Gives the fonts of window and of everything in it that name windowFace the drawing face. Safe
+// to call more than once.
 void applyTo(QWidget &window);
 
 } // namespace Fonts

@@ -552,8 +552,10 @@ void TestPlatform::fontsTakeTheDrawingFaceAndKeepTheirWeight()
     other->setFont(serif);
     QMenuBar *menuBar = window.menuBar();
 
+    Fonts::applyToApplication();
     Fonts::applyTo(window);
-    Fonts::applyTo(window); // a second window's call changes nothing here
+    Fonts::applyToApplication(); // a second window's calls change nothing here
+    Fonts::applyTo(window);
 
     QCOMPARE(client->font().family(), face);
     QCOMPARE(client->font().pointSize(), 8);

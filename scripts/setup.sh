@@ -4,6 +4,7 @@
 set -eu
 
 packages="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev libgl-dev fonts-liberation
+liboscpack-dev librtmidi-dev jackd2 liblo-tools
 xvfb xauth gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude
 g++-mingw-w64-x86-64 wine wine64 xdotool xclip wixl icoutils
 librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian pandoc"
@@ -25,6 +26,8 @@ else
     exit 1
 fi
 echo "Installing:$missing"
+# jackd2 (the MIDI tests' server) asks whether to give realtime priority to the audio group: no.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $as_root debconf-set-selections
 $as_root apt-get update -qq
 # shellcheck disable=SC2086
 DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing

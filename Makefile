@@ -1,5 +1,6 @@
 # LatasRGB: `make run` sets up, builds and starts the program; `make demo` does the same with
-# the virtual board as its port; `make test` sets up, builds and runs every test offscreen;
+# the virtual board as its port (DEMO_OPTIONS="--osc-port 9000" adds LatasRGB's options);
+# `make test` sets up, builds and runs every test offscreen;
 # `make package` builds the Debian package into the build folder.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -21,7 +22,7 @@ run: build
 
 # The virtual board, then LatasRGB on its port: LatasRGB without hardware (Linux).
 demo: build
-	bash scripts/demo.sh $(BUILD)
+	bash scripts/demo.sh $(BUILD) $(DEMO_OPTIONS)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -4,6 +4,9 @@
 #include "remote_error.h"
 
 #include <rtmidi/RtMidi.h>
+#ifdef LATAS_HAVE_JACK
+#include "jack_midi_input.h"
+#endif
 
 #include <QMetaObject>
 #include <QStringList>
@@ -12,6 +15,12 @@
 #include <utility>
 
 namespace {
+
+#ifdef LATAS_HAVE_JACK
+constexpr bool kHaveJack = true;
+#else
+constexpr bool kHaveJack = false;
+#endif
 
 RtMidi::Api apiOf(MidiSystem system)
 {
@@ -53,14 +62,27 @@ QString listed(const QStringList &names)
 
 } // namespace
 
+struct MidiInput::Connection
+{
+    std::unique_ptr<RtMidiIn> rtMidi;
+#ifdef LATAS_HAVE_JACK
+    std::unique_ptr<JackMidiInput> jack;
+#endif
+};
+
 struct MidiCallbacks
 {
     // On RtMidi's thread.
-    static void onMessage(double, std::vector<unsigned char> *message, void *data)
+    static void onRtMidiMessage(double, std::vector<unsigned char> *message, void *input)
+    {
+        onMessage(message->data(), message->size(), input);
+    }
+
+    // On RtMidi's or JACK's thread.
+    static void onMessage(const unsigned char *message, std::size_t size, void *data)
     {
         auto *input = static_cast<MidiInput *>(data);
-        const std::optional<RemoteControl> control
-            = midiPress(message->data(), message->size(), input->m_channel);
+        const std::optional<RemoteControl> control = midiPress(message, size, input->m_channel);
         if (!control)
             return;
         if (input->m_waiting.fetch_add(1) >= MidiInput::kMaxWaitingPresses) {
@@ -102,7 +124,11 @@ std::vector<MidiSystem> compiledMidiSystems()
     RtMidi::getCompiledApi(apis);
     std::vector<MidiSystem> systems;
     for (const MidiSystem system : {MidiSystem::Alsa, MidiSystem::Jack, MidiSystem::WindowsMm}) {
-        if (std::find(apis.begin(), apis.end(), apiOf(system)) != apis.end())
+        // JACK is reached through libjack, not RtMidi.
+        const bool built = system == MidiSystem::Jack
+            ? kHaveJack
+            : std::find(apis.begin(), apis.end(), apiOf(system)) != apis.end();
+        if (built)
             systems.push_back(system);
     }
     return systems;
@@ -117,8 +143,8 @@ MidiInput::MidiInput(int channel, std::vector<MidiSystem> systems, QObject *pare
 
 MidiInput::~MidiInput()
 {
-    // Closing joins RtMidi's thread: no callback runs after this line.
-    m_in.reset();
+    // Closing stops RtMidi's or JACK's thread: no callback runs after this line.
+    m_connection.reset();
 }
 
 void MidiInput::open(const QString &name)
@@ -143,6 +169,8 @@ void MidiInput::open(const QString &name)
 
 QString MidiInput::openOn(MidiSystem system, const QString &name)
 {
+    if (system == MidiSystem::Jack)
+        return openOnJack(name);
     const bool createPort = name == QLatin1String("virtual");
     if (createPort && system == MidiSystem::WindowsMm)
         return QStringLiteral("WinMM cannot create a port; name an existing one");
@@ -153,7 +181,7 @@ QString MidiInput::openOn(MidiSystem system, const QString &name)
     try {
         in = std::make_unique<RtMidiIn>(apiOf(system), kPortName);
         in->setErrorCallback(&MidiCallbacks::onError, this);
-        in->setCallback(&MidiCallbacks::onMessage, this);
+        in->setCallback(&MidiCallbacks::onRtMidiMessage, this);
         in->ignoreTypes(true, true, true);
         if (createPort) {
             in->openVirtualPort(kPortName);
@@ -186,9 +214,31 @@ QString MidiInput::openOn(MidiSystem system, const QString &name)
         return failure;
     }
     setOpening(false);
-    m_in = std::move(in);
+    m_connection = std::make_unique<Connection>();
+    m_connection->rtMidi = std::move(in);
     m_description = nameOf(system) + QStringLiteral(": ") + port;
     return {};
+}
+
+QString MidiInput::openOnJack(const QString &name)
+{
+#ifdef LATAS_HAVE_JACK
+    const QString source = name == QLatin1String("virtual") ? QString() : name;
+    QString failure;
+    QStringList ports;
+    QString port;
+    auto jack = JackMidiInput::open(QString::fromLatin1(kPortName), source,
+        &MidiCallbacks::onMessage, this, failure, ports, port);
+    if (!jack)
+        return failure.isEmpty() ? QStringLiteral("ports ") + listed(ports) : failure;
+    m_connection = std::make_unique<Connection>();
+    m_connection->jack = std::move(jack);
+    m_description = nameOf(MidiSystem::Jack) + QStringLiteral(": ") + port;
+    return {};
+#else
+    Q_UNUSED(name);
+    return QStringLiteral("this build has no JACK");
+#endif
 }
 
 void MidiInput::setOpening(bool opening)

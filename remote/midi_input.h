@@ -11,8 +11,6 @@
 #include <mutex>
 #include <vector>
 
-class RtMidiIn;
-
 // The MIDI systems RtMidi reaches: ALSA's sequencer and JACK on Linux, WinMM on Windows.
 enum class MidiSystem { Alsa, Jack, WindowsMm };
 
@@ -20,10 +18,11 @@ enum class MidiSystem { Alsa, Jack, WindowsMm };
 std::vector<MidiSystem> compiledMidiSystems();
 
 // MIDI input: the notes and control changes of one channel (midiPress()) become presses,
-// emitted on the thread the input lives in, in the order they arrived. RtMidi calls back on a
-// thread of its own; the callback decides there and posts the press; nothing else is shared with
-// that thread but a counter of posted presses, which bounds them: a flood beyond
-// kMaxWaitingPresses is dropped rather than queued without end.
+// emitted on the thread the input lives in, in the order they arrived. ALSA and WinMM are reached
+// through RtMidi, JACK through libjack (see JackMidiInput). Both call back on a thread of their
+// own; the callback decides there and posts the press; nothing else is shared with that thread
+// but a counter of posted presses, which bounds them: a flood beyond kMaxWaitingPresses is
+// dropped rather than queued without end.
 class MidiInput : public QObject
 {
     Q_OBJECT
@@ -42,8 +41,8 @@ public:
     // "virtual" creates the input port "LatasRGB" that other programs connect to (not on WinMM);
     // any other name connects to the first input port whose name contains it, case-blind. The
     // systems are tried in order. Throws RemoteError when none can: no MIDI system answers, or no
-    // port has that name. A failure that RtMidi reports only through its error callback (JACK
-    // "opens" with no server running) is a failure too.
+    // port has that name. A failure that RtMidi reports only through its error callback is a
+    // failure too.
     void open(const QString &name);
     // The port connected to, or the one created, with its system: "JACK: LatasRGB".
     QString portDescription() const { return m_description; }
@@ -60,13 +59,17 @@ private:
 
     // Opens on one system; returns why it could not, or an empty text.
     QString openOn(MidiSystem system, const QString &name);
+    QString openOnJack(const QString &name);
     // While opening, RtMidi's errors are collected for the caller instead of logged.
     void setOpening(bool opening);
     QString takeOpeningError();
 
+    // The open port: RtMidi's, or on JACK one of libjack's own.
+    struct Connection;
+
     const int m_channel;
     const std::vector<MidiSystem> m_systems;
-    std::unique_ptr<RtMidiIn> m_in;
+    std::unique_ptr<Connection> m_connection;
     QString m_description;
     std::atomic<int> m_waiting {0};
     OnceLog m_log;

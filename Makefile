@@ -49,6 +49,7 @@ bench: build
 		./$(BUILD)/bench/bench_startup_latasrgb ./$(BUILD)/bench/bench_startup_bare 15
 	xvfb-run -a -s "-screen 0 1280x1024x24" ./$(BUILD)/bench/bench_virtual_board \
 		./$(BUILD)/virtual_board/latasrgb-placa 1000
+	./$(BUILD)/bench/bench_remote_latency 1000
 
 firmware: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) --target firmware_hex

@@ -11,6 +11,7 @@
 #include "serial_device_posix.h"
 #include "virtual_scheduler.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 #include <algorithm>
@@ -35,8 +36,8 @@ struct Program
     explicit Program(const BenchPty &board)
         : window(clock, std::make_unique<serial::PosixDevice>())
     {
-        window.comPort->setPortName(board.path());
-        window.activateButton->click();
+        window.findChild<ComPort *>()->setPortName(board.path());
+        window.findChild<QAbstractButton *>("activateButton")->click();
         clock.advanceBy(std::chrono::milliseconds(100));
     }
 

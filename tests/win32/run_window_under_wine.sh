@@ -4,7 +4,8 @@
 # mapped to a pseudo-terminal, clicking as a user does: the window appears, an OSC message from
 # Linux presses "Activar" (--osc-port) and 700 is written, a click on "Activar" writes 700 again,
 # the red preset 750, a send after the line went away shows the WriteFile error box,
-# Archivo > Salir ends the program with exit code 0. The folder and its zip hold the user manual.
+# Archivo > Salir ends the program with exit code 0. The folder and its zip hold the user manual
+# and the licences of the libraries linked into the program.
 #   run_window_under_wine.sh <build dir> <Windows build dir>
 # Exits with 77 (skipped) when the Windows build, Wine, Xvfb, xdotool or oscsend is missing.
 set -u
@@ -39,6 +40,14 @@ if ! cmake -E tar tf "$folder.zip" | grep -qx "$(basename "$folder")/manual.html
     echo "FAILED: the zip holds no manual.html"
     exit 1
 fi
+# RtMidi and oscpack are linked into the program: their licences go with it.
+for library in rtmidi oscpack; do
+    if ! grep -q 'Permission is hereby granted' "$folder/licenses/$library.txt" 2>/dev/null ||
+        ! cmake -E tar tf "$folder.zip" | grep -qx "$(basename "$folder")/licenses/$library.txt"; then
+        echo "FAILED: the folder or its zip holds no licenses/$library.txt"
+        exit 1
+    fi
+done
 
 . "$here/wine_session.sh"
 . "$here/wine_window.sh"

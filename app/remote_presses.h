@@ -15,9 +15,10 @@
 // Remote control of the window: the OSC and MIDI inputs the settings turn on, each press a
 // user's click on the control's button (QAbstractButton::click(): through the button's guard and
 // error box; nothing on a disabled button). Presses run one at a time on the GUI thread, in the
-// order they arrived. A press that arrives while a modal box is open is dropped, as the window
-// takes no clicks then: held back, it would fire when the box closes, late for the show's moment,
-// and a sender could pile up presses without end.
+// order they arrived. A press whose turn comes while a modal box is open is dropped, as the window
+// takes no clicks then (also one that arrived just before a press opened the box): held back, it
+// would fire when the box closes, late for the show's moment, and a sender could pile up presses
+// without end.
 class RemotePresses : public QObject
 {
     Q_OBJECT

@@ -40,6 +40,22 @@ void OscReceiver::handle(const QByteArray &datagram)
         const QString reason = QString::fromStdString(ignored.reason);
         m_log.write(address, QStringLiteral("OSC: ignored \"%1\": %2").arg(address, reason));
     }
-    for (const RemoteControl control : decoded.presses)
-        emit pressed(control);
+    // Each press is posted, as MIDI's are, not emitted from here: a press whose click opens a box
+    // would run the box's loop inside the socket's readyRead, and the socket signals no datagram
+    // while that lasts, so those sent under the box would be clicked after it instead of dropped.
+    for (const RemoteControl control : decoded.presses) {
+        if (m_waiting == kMaxWaitingPresses) {
+            m_log.write(QStringLiteral("waiting"),
+                QStringLiteral("OSC: presses arrive faster than they are handled; some dropped"));
+            return;
+        }
+        ++m_waiting;
+        QMetaObject::invokeMethod(
+            this,
+            [this, control] {
+                --m_waiting;
+                emit pressed(control);
+            },
+            Qt::QueuedConnection);
+    }
 }

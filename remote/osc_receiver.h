@@ -8,8 +8,9 @@
 #include <QUdpSocket>
 
 // OSC input: datagrams on a UDP port, each decoded (decodeOsc()) into presses, emitted in the
-// order they arrived. Unknown addresses and malformed packets press nothing and are logged once
-// per address. Runs on the thread it lives in; a datagram is handled whole before the next.
+// order they arrived, each from the event loop of the thread the receiver lives in (never from
+// inside the socket's signal). Unknown addresses and malformed packets press nothing and are
+// logged once per address. A datagram is decoded whole before the next.
 class OscReceiver : public QObject
 {
     Q_OBJECT
@@ -18,6 +19,9 @@ public:
     // Datagrams handled before the event loop gets its turn again: a flood of them must not
     // keep the window's timers and clicks waiting.
     static constexpr int kDatagramsPerTurn = 32;
+    // Presses posted and not yet emitted: beyond this many (a packet full of them, faster than
+    // the window clicks) they are dropped rather than queued.
+    static constexpr int kMaxWaitingPresses = 256;
 
     explicit OscReceiver(QObject *parent = nullptr);
 
@@ -38,4 +42,5 @@ private:
 
     QUdpSocket m_socket;
     OnceLog m_log;
+    int m_waiting = 0;
 };

@@ -61,11 +61,29 @@ struct OscRig
         };
         if (!QTest::qWaitFor(markerPressed, 10000))
             qWarning("the marker was not pressed");
-        Presses presses;
-        for (const QList<QVariant> &arguments : std::as_const(pressed))
-            presses.append(arguments.at(0).value<RemoteControl>());
+        Presses presses = handled();
         if (!presses.isEmpty())
             presses.removeLast();
+        return presses;
+    }
+
+    // Sends a packet and returns its presses once as many as expected have been handled, with no
+    // marker after it: for a press that opens a box, under which the marker's turn would come.
+    Presses pressesOfAlone(const QByteArray &packet, qsizetype expected)
+    {
+        pressed.clear();
+        send(packet);
+        if (!QTest::qWaitFor([&] { return pressed.size() >= expected; }, 10000))
+            qWarning("fewer presses than expected");
+        return handled();
+    }
+
+    // The presses handled (clicked or dropped) since the spy was last cleared.
+    Presses handled() const
+    {
+        Presses presses;
+        for (const QList<QVariant> &arguments : pressed)
+            presses.append(arguments.at(0).value<RemoteControl>());
         return presses;
     }
 
@@ -117,7 +135,9 @@ private slots:
     void lockedButtonsStayLocked();
     void pressOnAFailingPortGivesOneBox();
     void pressesWhileABoxIsOpenAreDropped();
+    void pressesUnderTheErrorBoxOfAPressAreDropped();
     void aFloodOfDatagramsPressesEveryOne();
+    void pressesBeyondThoseWaitingAreDropped();
 };
 
 void TestRemoteOsc::eachAddressPressesItsControl_data()
@@ -381,10 +401,8 @@ void TestRemoteOsc::pressOnAFailingPortGivesOneBox()
     osc.rig.window->findChild<QAbstractButton *>("presetRedButton")->click();
     QCOMPARE(boxes.texts(),
         QStringList {QString("WriteFile function failed (win error code: %1)").arg(EIO)});
-    // ... and so does the press. ("Activar" on the open port only starts the unlock timer, which
-    // the virtual clock holds: a marker that sends nothing.)
-    QCOMPARE(osc.pressesOf({message(kRed)}, 1, RemoteControl::Activate),
-        Presses {RemoteControl::PresetRed});
+    // ... and so does the press.
+    QCOMPARE(osc.pressesOfAlone(message(kRed), 1), Presses {RemoteControl::PresetRed});
     QCOMPARE(boxes.texts().size(), 2);
     QCOMPARE(boxes.texts()[1], boxes.texts()[0]);
     QCOMPARE(boxes.deepest(), 1);
@@ -417,6 +435,33 @@ void TestRemoteOsc::pressesWhileABoxIsOpenAreDropped()
     QCOMPARE(osc.boardBytes("750999"), QByteArray("750999"));
 }
 
+void TestRemoteOsc::pressesUnderTheErrorBoxOfAPressAreDropped()
+{
+    OscRig osc;
+    osc.rig.activate();
+    osc.rig.board.unplug();
+    bool arrived = false;
+    ModalBoxes boxes;
+    boxes.setHandler([&](QWidget &box) {
+        // The box that the first press opened: the presses that arrive under it are dropped, not
+        // clicked once it has closed (each would open the same box again).
+        if (boxes.records().size() == 1) {
+            for (int i = 0; i < 3; ++i)
+                osc.send(message(kRed));
+            arrived = QTest::qWaitFor([&] { return osc.pressed.size() == 3; }, 10000);
+        }
+        ModalBoxes::closeNormally(box);
+    });
+
+    QCOMPARE(osc.pressesOfAlone(message(kRed), 4), Presses(4, RemoteControl::PresetRed));
+    QVERIFY(arrived);
+    // ("Activar" on the open port only starts the unlock timer, which the virtual clock holds: a
+    // marker that sends nothing.)
+    QCOMPARE(osc.pressesOf({}, 0, RemoteControl::Activate), Presses());
+    QCOMPARE(boxes.texts(),
+        QStringList {QString("WriteFile function failed (win error code: %1)").arg(EIO)});
+}
+
 void TestRemoteOsc::aFloodOfDatagramsPressesEveryOne()
 {
     OscRig osc;
@@ -427,6 +472,24 @@ void TestRemoteOsc::aFloodOfDatagramsPressesEveryOne()
     QCOMPARE(osc.pressesOf(packets, count).size(), count);
     const QByteArray bytes = QByteArray("155").repeated(count) + "999";
     QCOMPARE(osc.boardBytes(bytes), bytes);
+}
+
+void TestRemoteOsc::pressesBeyondThoseWaitingAreDropped()
+{
+    OscRig osc;
+    osc.rig.activate();
+    const int count = OscReceiver::kMaxWaitingPresses + 20;
+    const QByteArray packet = bundle(QList<QByteArray>(count, message("/latasrgb/preset/aqua")));
+
+    // One datagram's presses are all waiting at once: those beyond the bound are dropped. (Alone:
+    // a marker right behind would find no room either.)
+    QCOMPARE(osc.pressesOfAlone(packet, OscReceiver::kMaxWaitingPresses).size(),
+        OscReceiver::kMaxWaitingPresses);
+    QCOMPARE(osc.pressesOf({}), Presses());
+    const QByteArray bytes = QByteArray("155").repeated(OscReceiver::kMaxWaitingPresses) + "999";
+    QCOMPARE(osc.boardBytes(bytes), bytes);
+    QCOMPARE(
+        osc.log, QStringList {"OSC: presses arrive faster than they are handled; some dropped"});
 }
 
 QTEST_MAIN(TestRemoteOsc)

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,13 +26,45 @@ namespace {
 // The shortest message that presses: "/latasrgb/audio" padded, with no type tags.
 constexpr std::size_t kShortestPress = 16;
 
+// The datagram, copied so that it ends where a page that cannot be read begins. oscpack is not
+// built with the sanitizers, so a read past the packet inside it goes unseen by them: here it
+// crashes.
+class GuardedDatagram
+{
+public:
+    GuardedDatagram(const std::uint8_t *data, std::size_t size)
+    {
+        const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+        m_length = (size + page - 1) / page * page + page;
+        void *base
+            = ::mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED)
+            fail("no memory for the datagram");
+        m_base = static_cast<char *>(base);
+        if (::mprotect(m_base + m_length - page, page, PROT_NONE) != 0)
+            fail("no guard page");
+        m_data = m_base + m_length - page - size;
+        if (size > 0)
+            std::memcpy(m_data, data, size);
+    }
+    ~GuardedDatagram() { ::munmap(m_base, m_length); }
+    GuardedDatagram(const GuardedDatagram &) = delete;
+    GuardedDatagram &operator=(const GuardedDatagram &) = delete;
+
+    const char *data() const { return m_data; }
+
+private:
+    char *m_base = nullptr;
+    std::size_t m_length = 0;
+    char *m_data = nullptr;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // An allocation of the datagram's size: a read past its end is a read past the allocation.
-    const std::vector<char> datagram(data, data + size);
-    const OscDecoded decoded = decodeOsc(datagram.data(), datagram.size());
+    const GuardedDatagram datagram(data, size);
+    const OscDecoded decoded = decodeOsc(datagram.data(), size);
 
     if (decoded.presses.size() > size / kShortestPress)
         fail("more presses than the packet can hold");
@@ -48,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fail("a malformed packet pressed, or said more than once why it was ignored");
     }
 
-    const OscDecoded again = decodeOsc(datagram.data(), datagram.size());
+    const OscDecoded again = decodeOsc(datagram.data(), size);
     if (again.presses != decoded.presses || again.ignored != decoded.ignored)
         fail("decoded twice, two results");
     return 0;

@@ -230,7 +230,8 @@ void TestRemoteMidi::noSuchPortIsAFailure()
 
 void TestRemoteMidi::noJackServerIsAFailure()
 {
-    // RtMidi's JACK input "opens" with no server and says so only to its error callback.
+    // No server under that name: the input fails at once, for a port to create and for one to join
+    // alike, and says why (RtMidi's own JACK input would "open" and say so only to its callback).
     const QByteArray server = qgetenv("JACK_DEFAULT_SERVER");
     qputenv("JACK_DEFAULT_SERVER", server + "-none");
     const auto restore = qScopeGuard([&] { qputenv("JACK_DEFAULT_SERVER", server); });

@@ -1,7 +1,8 @@
 # LatasRGB: `make run` sets up, builds and starts the program; `make demo` does the same with
-# the virtual board as its port; `make test` sets up, builds and runs every test offscreen;
-# `make package` builds the Debian package into the build folder. `make run` and `make demo`
-# install and build only what the programs need; the other targets install everything.
+# the virtual board as its port (DEMO_OPTIONS="--osc-port 9000" adds LatasRGB's options);
+# `make test` sets up, builds and runs every test offscreen; `make package` builds the Debian
+# package into the build folder. `make run` and `make demo` install and build only what the
+# programs need; the other targets install everything.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= /dev/ttyACM0
@@ -32,7 +33,7 @@ run: setup-run
 demo: setup-run
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target latasrgb latasrgb-placa
-	bash scripts/demo.sh $(BUILD)
+	bash scripts/demo.sh $(BUILD) $(DEMO_OPTIONS)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
@@ -59,6 +60,7 @@ bench: build
 		./$(BUILD)/bench/bench_startup_latasrgb ./$(BUILD)/bench/bench_startup_bare 15
 	xvfb-run -a -s "-screen 0 1280x1024x24" ./$(BUILD)/bench/bench_virtual_board \
 		./$(BUILD)/virtual_board/latasrgb-placa 1000
+	./$(BUILD)/bench/bench_remote_latency 1000
 
 firmware: setup
 	$(CONFIGURE)

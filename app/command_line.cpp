@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "main_window.h"
+#include "remote_error.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -22,6 +23,21 @@ CommandLine::CommandLine()
         QStringLiteral("NAME"))
     , m_manual(QStringLiteral("manual"),
           QStringLiteral("Opens the user manual (in Spanish) in the web browser and exits."))
+    , m_oscPort(QStringLiteral("osc-port"),
+          QStringLiteral("Listens for OSC messages on UDP port N of 127.0.0.1; they press the "
+                         "window's buttons (/latasrgb/preset/red, /latasrgb/activate, ...)."),
+          QStringLiteral("N"))
+    , m_oscBind(QStringLiteral("osc-bind"),
+          QStringLiteral("Listens for OSC on the IP address ADDR (0.0.0.0: every network) "
+                         "instead of 127.0.0.1: anyone who reaches it can press the buttons."),
+          QStringLiteral("ADDR"))
+    , m_midiIn(QStringLiteral("midi-in"),
+          QStringLiteral("Takes MIDI notes from the first input port whose name contains NAME; "
+                         "\"virtual\" creates the port \"LatasRGB\" (Linux)."),
+          QStringLiteral("NAME"))
+    , m_midiChannel(QStringLiteral("midi-channel"),
+          QStringLiteral("The MIDI channel N (1-16) to take notes from; 1 unless given."),
+          QStringLiteral("N"))
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(LATAS_VERSION));
     m_parser.setApplicationDescription(
@@ -32,6 +48,7 @@ CommandLine::CommandLine()
     m_parser.addVersionOption();
     m_parser.addOption(m_port);
     m_parser.addOption(m_manual);
+    m_parser.addOptions({m_oscPort, m_oscBind, m_midiIn, m_midiChannel});
     for (const char *name : kToolkitOptionsWithValue)
         m_toolkitOptions.append(QCommandLineOption(QString::fromLatin1(name), QString(), "value"));
     for (const char *name : kToolkitSwitches)
@@ -54,6 +71,12 @@ QString CommandLine::problemWith(const QStringList &arguments)
         problem = m_parser.isSet(m_port)
             ? QStringLiteral("Unexpected argument '%1'.").arg(stray)
             : QStringLiteral("Unexpected argument '%1' (a port is given as --port %1).").arg(stray);
+    } else {
+        try {
+            RemoteSettings::from(remoteOptions());
+        } catch (const RemoteError &e) {
+            problem = e.message() + u'.';
+        }
     }
     if (problem.isEmpty())
         return {};
@@ -83,4 +106,14 @@ void CommandLine::applyTo(MainWindow &window) const
 {
     if (m_parser.isSet(m_port))
         window.setPortName(m_parser.value(m_port));
+}
+
+RemoteOptions CommandLine::remoteOptions() const
+{
+    const auto given = [this](const QCommandLineOption &option) -> std::optional<QString> {
+        if (!m_parser.isSet(option))
+            return std::nullopt;
+        return m_parser.value(option);
+    };
+    return {given(m_oscPort), given(m_oscBind), given(m_midiIn), given(m_midiChannel)};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "remote_settings.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
@@ -7,10 +9,11 @@
 class MainWindow;
 
 // The program's command line: "--port NAME" starts on that port instead of "COM1"; "--manual"
-// opens the user manual instead of the window; "--help" and "--version" print their text and end
-// the process; Qt's own options (-platform, -style...) are left to Qt. Anything else (an unknown
-// option, an argument without an option) is refused before a display is needed. Nothing else
-// about the start changes.
+// opens the user manual instead of the window; "--osc-port", "--osc-bind", "--midi-in" and
+// "--midi-channel" turn remote control on; "--help" and "--version" print their text and end the
+// process; Qt's own options (-platform, -style...) are left to Qt. Anything else (an unknown
+// option, an argument without an option, a value a remote-control option does not take) is
+// refused before a display is needed. Nothing else about the start changes.
 class CommandLine
 {
 public:
@@ -37,10 +40,17 @@ public:
     // The window's start: the port given with "--port", if any.
     void applyTo(MainWindow &window) const;
 
+    // The remote-control options, as given (checked by RemoteSettings::from()).
+    RemoteOptions remoteOptions() const;
+
 private:
     QCommandLineParser m_parser;
     QCommandLineOption m_port;
     QCommandLineOption m_manual;
+    QCommandLineOption m_oscPort;
+    QCommandLineOption m_oscBind;
+    QCommandLineOption m_midiIn;
+    QCommandLineOption m_midiChannel;
     // Qt's own options, hidden from the help: known here, so that the arguments can be checked
     // before the application object takes them out.
     QList<QCommandLineOption> m_toolkitOptions;

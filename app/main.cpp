@@ -3,7 +3,10 @@
 #include "application.h"
 #include "command_line.h"
 #include "main_window.h"
+#include "once_log.h"
 #include "program_icon.h"
+#include "remote_error.h"
+#include "remote_presses.h"
 #include "user_manual.h"
 
 #include <QApplication>
@@ -42,9 +45,20 @@ int main(int argc, char *argv[])
         return UserManual::open(QCoreApplication::applicationDirPath()) ? 0 : 1;
     QApplication::setWindowIcon(ProgramIcon::icon());
     QGuiApplication::setDesktopFileName(QStringLiteral("latasrgb"));
-    return Application::run([&commandLine] {
+    // Remote control is started before the window (its values were checked with the other
+    // arguments): a port in use or no MIDI system ends the program with a line on standard error
+    // and exit code 2, as a wrong argument does, and no window opens.
+    std::unique_ptr<RemotePresses> remote;
+    try {
+        remote = std::make_unique<RemotePresses>(RemoteSettings::from(commandLine.remoteOptions()));
+    } catch (const RemoteError &e) {
+        writeToStandardError(e.message());
+        return CommandLine::kUsageExitCode;
+    }
+    return Application::run([&commandLine, &remote] {
         auto window = std::make_unique<MainWindow>();
         commandLine.applyTo(*window);
+        remote->pressOn(window.get());
         return window;
     });
 }

@@ -2,11 +2,12 @@
 # windows_package.cmake): the executable, the given plugins in their Qt folders
 # (platforms/, styles/), and every DLL that these import, found in DLL_DIRS, one level of imports
 # after another. DLLs not found there are the system's and stay out. The user manual, when given,
-# goes beside the program as manual.html.
+# goes beside the program as manual.html; the licences of libraries linked into the program, when
+# given, go into licenses/ as <the licence file's folder>.txt.
 # The copies are stripped of symbols and debugging information (Debian's MinGW runtime DLLs
 # carry both); what Windows loads by, the import and export tables, stays.
 #   -DEXECUTABLE=<exe> -DPLUGINS=<dll>|... -DDLL_DIRS=<dir>|... -DOBJDUMP=<objdump>
-#   -DSTRIP=<strip> -DPACKAGE_DIR=<folder> [-DMANUAL=<html>]
+#   -DSTRIP=<strip> -DPACKAGE_DIR=<folder> [-DMANUAL=<html>] [-DLICENSES=<file>|...]
 cmake_minimum_required(VERSION 3.22)
 foreach(variable EXECUTABLE PLUGINS DLL_DIRS OBJDUMP STRIP PACKAGE_DIR)
     if(NOT DEFINED ${variable})
@@ -74,6 +75,13 @@ endforeach()
 if(MANUAL)
     file(COPY_FILE "${MANUAL}" "${PACKAGE_DIR}/manual.html")
 endif()
+string(REPLACE "|" ";" LICENSES "${LICENSES}")
+foreach(license IN LISTS LICENSES)
+    get_filename_component(library_dir "${license}" DIRECTORY)
+    get_filename_component(library "${library_dir}" NAME)
+    file(MAKE_DIRECTORY "${PACKAGE_DIR}/licenses")
+    file(COPY_FILE "${license}" "${PACKAGE_DIR}/licenses/${library}.txt")
+endforeach()
 
 list(LENGTH resolved count)
 message(STATUS "${PACKAGE_DIR}: the program, ${count} DLLs, plugins: ${PLUGINS}")

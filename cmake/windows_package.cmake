@@ -1,6 +1,6 @@
 # The folder a Windows user unpacks, LatasRGB-<version>-windows-x64/, and its .zip: the program,
-# the Qt DLLs and plugins it loads, the MinGW runtime DLLs and the user manual (manual.html),
-# nothing more.
+# the Qt DLLs and plugins it loads, the MinGW runtime DLLs, the user manual (manual.html) and the
+# licences of the libraries linked statically into the program (licenses/), nothing more.
 #   cmake --build <build> --target windows_package
 # Included by the top-level CMakeLists.txt when building for Windows.
 
@@ -37,6 +37,8 @@ foreach(plugin IN LISTS latas_plugins)
 endforeach()
 string(REPLACE ";" "|" latas_plugin_args "${latas_plugin_args}")
 string(REPLACE ";" "|" latas_dll_dirs "${latas_dll_dirs}")
+get_property(latas_licenses GLOBAL PROPERTY LATAS_STATIC_LICENSES)
+string(REPLACE ";" "|" latas_license_args "${latas_licenses}")
 
 add_custom_command(
     OUTPUT "${LATAS_PACKAGE_ZIP}"
@@ -46,11 +48,12 @@ add_custom_command(
             "-DDLL_DIRS=${latas_dll_dirs}"
             "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DSTRIP=${CMAKE_STRIP}"
             "-DPACKAGE_DIR=${LATAS_PACKAGE_DIR}" "-DMANUAL=${LATAS_MANUAL_HTML}"
+            "-DLICENSES=${latas_license_args}"
             -P "${CMAKE_CURRENT_LIST_DIR}/deploy_windows.cmake"
     COMMAND ${CMAKE_COMMAND} -E rm -f "${LATAS_PACKAGE_ZIP}"
     COMMAND ${CMAKE_COMMAND} -E tar cf "${LATAS_PACKAGE_ZIP}" --format=zip "${LATAS_PACKAGE_NAME}"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-    DEPENDS latasrgb ${latas_plugins} ${LATAS_MANUAL_HTML}
+    DEPENDS latasrgb ${latas_plugins} ${LATAS_MANUAL_HTML} ${latas_licenses}
             "${CMAKE_CURRENT_LIST_DIR}/deploy_windows.cmake"
     COMMENT "Deploying ${LATAS_PACKAGE_NAME}/ and packing it as ${LATAS_PACKAGE_NAME}.zip"
     VERBATIM)

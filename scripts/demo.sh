@@ -1,8 +1,10 @@
 #!/bin/bash
 # `make demo`: the virtual board, then LatasRGB on the board's port. Closing LatasRGB leaves the
 # board running until its own window is closed.
+#   demo.sh [<build dir> [LatasRGB's options...]]   e.g. demo.sh build --osc-port 9000
 set -eu
 build=${1:-build}
+shift || true
 board="$build/virtual_board/latasrgb-placa"
 program="$build/app/latasrgb"
 
@@ -22,5 +24,5 @@ done
 [ -n "$port" ] || { echo "latasrgb-placa did not name its port" >&2; exit 1; }
 
 echo "LatasRGB en $port: pulse «Activar»."
-"$program" --port "$port" || true
+"$program" --port "$port" "$@" || true
 wait "$pid"

@@ -7,14 +7,15 @@
 #                   default
 set -eu
 
-# Building and running the program: the compiler, CMake, Qt, the fonts, librsvg for the icon.
+# Building and running the program: the compiler, CMake, Qt, the fonts, librsvg for the icon,
+# the remote control's OSC and MIDI libraries.
 run_packages="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation
-librsvg2-bin"
+librsvg2-bin liboscpack-dev librtmidi-dev libjack-jackd2-dev"
 
-# The rest: the virtual board's microphone, a display for the tests, the firmware's toolchain and
-# simulator, the Windows cross-build, its installer and Wine, the package, its checks and the
-# user manual.
-test_packages="qt6-multimedia-dev xvfb xauth xdotool xclip
+# The rest: the virtual board's microphone, a display for the tests, a JACK server and an OSC
+# sender for the remote control's tests, the firmware's toolchain and simulator, the Windows
+# cross-build, its installer and Wine, the package, its checks and the user manual.
+test_packages="qt6-multimedia-dev xvfb xauth xdotool xclip jackd2 liblo-tools
 gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude
 g++-mingw-w64-x86-64 wine wine64 wixl icoutils
 dpkg-dev file desktop-file-utils appstream lintian pandoc"
@@ -45,6 +46,8 @@ else
     exit 1
 fi
 echo "Installing:$missing"
+# jackd2 (the MIDI tests' server) asks whether to give realtime priority to the audio group: no.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $as_root debconf-set-selections
 $as_root apt-get update -qq
 # shellcheck disable=SC2086
 DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing

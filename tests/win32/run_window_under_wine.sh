@@ -1,11 +1,13 @@
 #!/bin/sh
 # The Windows program as a user gets it: runs LatasRGB.exe from the deploy folder of a Windows
 # build (scripts/build_windows.sh; the test windows_build makes it) under Wine on Xvfb with COM1
-# mapped to a pseudo-terminal, clicking as a user does: the window appears, "Activar" writes 700,
+# mapped to a pseudo-terminal, clicking as a user does: the window appears, an OSC message from
+# Linux presses "Activar" (--osc-port) and 700 is written, a click on "Activar" writes 700 again,
 # the red preset 750, a send after the line went away shows the WriteFile error box,
-# Archivo > Salir ends the program with exit code 0. The folder and its zip hold the user manual.
+# Archivo > Salir ends the program with exit code 0. The folder and its zip hold the user manual
+# and the licences of the libraries linked into the program.
 #   run_window_under_wine.sh <build dir> <Windows build dir>
-# Exits with 77 (skipped) when the Windows build, Wine, Xvfb or xdotool is missing.
+# Exits with 77 (skipped) when the Windows build, Wine, Xvfb, xdotool or oscsend is missing.
 set -u
 
 build=${1:?usage: run_window_under_wine.sh <build dir> <Windows build dir>}
@@ -14,7 +16,7 @@ root=$(cd "$here/../.." && pwd)
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
-for tool in wine wineserver Xvfb xdotool xclip cc cmake; do
+for tool in wine wineserver Xvfb xdotool xclip oscsend cc cmake; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "skipped: $tool not found (scripts/setup.sh installs it)"
         exit 77
@@ -38,6 +40,14 @@ if ! cmake -E tar tf "$folder.zip" | grep -qx "$(basename "$folder")/manual.html
     echo "FAILED: the zip holds no manual.html"
     exit 1
 fi
+# RtMidi and oscpack are linked into the program: their licences go with it.
+for library in rtmidi oscpack; do
+    if ! grep -q 'Permission is hereby granted' "$folder/licenses/$library.txt" 2>/dev/null ||
+        ! cmake -E tar tf "$folder.zip" | grep -qx "$(basename "$folder")/licenses/$library.txt"; then
+        echo "FAILED: the folder or its zip holds no licenses/$library.txt"
+        exit 1
+    fi
+done
 
 . "$here/wine_session.sh"
 . "$here/wine_window.sh"
@@ -68,10 +78,16 @@ box_text() {
     printf '%s\n' "$text"
 }
 
+# OSC on a port of this run's (parallel runs differ in their process id); taken by another
+# program, it ends LatasRGB with exit code 2 before its window appears.
+osc_port=$((20000 + $$ % 20000))
 ran=$(date +%s)
-start_program "$(windows_path "$program")"
+start_program "$(windows_path "$program")" --osc-port "$osc_port"
 
-# Activar (activateButton at 104,48, 89x33): the port opens, a tenth of a second later "700".
+# An OSC message from Linux presses "Activar": the port opens, a tenth of a second later "700".
+oscsend 127.0.0.1 "$osc_port" /latasrgb/activate || fail "oscsend failed"
+expect_sent 700
+# Activar (activateButton at 104,48, 89x33) on the open port: a tenth of a second later "700".
 click 148 64
 expect_sent 700
 # The red preset (presetRedButton at 56,40 on presetGroup at -8,344 on mainPanel at 240,8): "750".
@@ -104,6 +120,6 @@ done
 
 quit_program
 
-echo "PASS: window, 700, 750, \"$(printf '%s' "$text" | grep WriteFile)\", exit code 0" \
+echo "PASS: window, OSC 700, 700, 750, \"$(printf '%s' "$text" | grep WriteFile)\", exit code 0" \
     "(pseudo-terminal $slave as COM1; Wine start-up $((ran - began)) s, window shown after" \
     "$shown_ms ms, test $(($(date +%s) - ran)) s)"

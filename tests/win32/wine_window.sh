@@ -47,16 +47,19 @@ stop_program() {
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
 }
 
-# start_program <Windows path>: starts the program (an .exe, or a shortcut to it) and waits for its
-# window; sets window, menu_bar and shown_ms (the milliseconds from start to window). Its exit
+# start_program <Windows path> [arguments...]: starts the program (an .exe, or a shortcut to it)
+# with the arguments and waits for its window; sets window, menu_bar and shown_ms (the
+# milliseconds from start to window). Its exit
 # code, as Windows reports it, comes through a batch file that waits for it: the Unix process of
 # a Wine program that has ended can still be killed by Wine's server on a busy machine, which a
 # shell sees as status 137. (The space before ">": "3>" would redirect handle 3.)
 start_program() {
     add_cleanup stop_program
     rm -f "$exchange/exit_code"
+    started=$1
+    shift
     cat >"$build/run_program.bat" <<END
-@start /wait "" "$1"
+@start /wait "" "$started" $*
 @echo %errorlevel% > "$(windows_path "$exchange/exit_code")"
 END
     started_ms=$(($(date +%s%N) / 1000000))

@@ -1,0 +1,82 @@
+#include "remote_presses.h"
+
+#include "once_log.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <array>
+
+namespace {
+
+// In the order of RemoteControl.
+constexpr std::array<const char *, kRemoteControlCount> kButtonNames = {
+    "presetBlackButton",
+    "presetRedButton",
+    "presetGreenButton",
+    "presetBlueButton",
+    "presetWhiteButton",
+    "presetFuchsiaButton",
+    "presetYellowButton",
+    "presetAquaButton",
+    "redUpButton",
+    "redDownButton",
+    "greenUpButton",
+    "greenDownButton",
+    "blueUpButton",
+    "blueDownButton",
+    "pcSequenceButton",
+    "sequence1Button",
+    "sequence2Button",
+    "sequence3Button",
+    "sequence4Button",
+    "audioRhythmButton",
+    "activateButton",
+    "resetButton",
+};
+
+} // namespace
+
+RemotePresses::RemotePresses(
+    const RemoteSettings &settings, std::vector<MidiSystem> midiSystems, QObject *parent)
+    : QObject(parent)
+{
+    if (settings.oscPort) {
+        m_osc = std::make_unique<OscReceiver>();
+        m_osc->listen(settings.oscAddress, *settings.oscPort);
+        connect(m_osc.get(), &OscReceiver::pressed, this, &RemotePresses::press);
+        if (!settings.oscAddress.isLoopback()) {
+            writeToStandardError(QStringLiteral("warning: OSC listens on %1 port %2: anyone who "
+                                                "reaches it on the network can press the buttons")
+                                     .arg(settings.oscAddress.toString())
+                                     .arg(m_osc->port()));
+        }
+    }
+    if (settings.midiIn) {
+        m_midi = std::make_unique<MidiInput>(settings.midiChannel, std::move(midiSystems));
+        m_midi->open(*settings.midiIn);
+        connect(m_midi.get(), &MidiInput::pressed, this, &RemotePresses::press);
+    }
+}
+
+const char *RemotePresses::buttonName(RemoteControl control)
+{
+    return kButtonNames[std::size_t(control)];
+}
+
+void RemotePresses::press(RemoteControl control)
+{
+    if (QWidget *box = QApplication::activeModalWidget()) {
+        if (m_droppedUnder != box) {
+            m_droppedUnder = box;
+            writeToStandardError(
+                QStringLiteral("remote presses are dropped while a box is open (first: %1)")
+                    .arg(QString::fromLatin1(oscAddress(control))));
+        }
+        return;
+    }
+    if (!m_window)
+        return;
+    if (auto *button = m_window->findChild<QAbstractButton *>(buttonName(control)))
+        button->click();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "midi_input.h"
+#include "osc_receiver.h"
+#include "remote_control.h"
+#include "remote_settings.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+// Remote control of the window: the OSC and MIDI inputs the settings turn on, each press a
+// user's click on the control's button (QAbstractButton::click(): through the button's guard and
+// error box; nothing on a disabled button). Presses run one at a time on the GUI thread, in the
+// order they arrived. A press whose turn comes while a modal box is open is dropped, as the window
+// takes no clicks then (also one that arrived just before a press opened the box): held back, it
+// would fire when the box closes, late for the show's moment, and a sender could pile up presses
+// without end.
+class RemotePresses : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Starts the inputs the settings turn on, and none when they turn none on. Throws
+    // RemoteError with a line for the user when one cannot be started (the OSC port is in use,
+    // no MIDI system answers, no MIDI port has that name). Listening elsewhere than on the
+    // loopback writes a warning on standard error.
+    explicit RemotePresses(const RemoteSettings &settings,
+        std::vector<MidiSystem> midiSystems = compiledMidiSystems(), QObject *parent = nullptr);
+
+    // The window whose buttons are pressed; until it is set, or once it is gone, presses do
+    // nothing.
+    void pressOn(QWidget *window) { m_window = window; }
+    void press(RemoteControl control);
+
+    // The inputs, or null when off.
+    OscReceiver *osc() const { return m_osc.get(); }
+    MidiInput *midi() const { return m_midi.get(); }
+
+    // The button's object name in the window.
+    static const char *buttonName(RemoteControl control);
+
+private:
+    QPointer<QWidget> m_window;
+    std::unique_ptr<OscReceiver> m_osc;
+    std::unique_ptr<MidiInput> m_midi;
+    // The box under which a press was last dropped: one line on standard error per box.
+    QPointer<QWidget> m_droppedUnder;
+};

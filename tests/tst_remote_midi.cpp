@@ -1,0 +1,251 @@
+// MIDI remote control: which messages press which control, and notes end to end from a sender
+// through a JACK server of the test's own (dummy driver) to the window and the board.
+#include "jack_midi_sender.h"
+#include "jack_server.h"
+#include "midi_message.h"
+#include "modal_boxes.h"
+#include "remote_error.h"
+#include "remote_presses.h"
+#include "window_rig.h"
+
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Messages = QList<Bytes>;
+
+RemoteSettings midiFrom(const QString &port, int channel = 1)
+{
+    RemoteSettings settings;
+    settings.midiIn = port;
+    settings.midiChannel = channel;
+    return settings;
+}
+
+const std::vector<MidiSystem> kJack = {MidiSystem::Jack};
+
+// The window with its board, and MIDI from a port of the sender's.
+struct MidiRig
+{
+    explicit MidiRig(const RemoteSettings &settings)
+        : remote(settings, kJack)
+    {
+        remote.pressOn(rig.window.get());
+    }
+
+    // A new connection carries notes only from the next JACK cycle on. Before "Activar", while
+    // the presets are locked, the sender plays the red preset's note until one arrives, then the
+    // black preset's: once that one is in, no note of the first kind is still on its way.
+    bool connected(JackMidiSender &sender, int channel = 1)
+    {
+        const auto note = [channel](unsigned char number) {
+            return Bytes {static_cast<unsigned char>(0x90 + channel - 1), number, 100};
+        };
+        pressed.clear();
+        const bool reached = QTest::qWaitFor(
+            [&] {
+                sender.send(note(37));
+                return QTest::qWaitFor([&] { return !pressed.isEmpty(); }, 100);
+            },
+            10000);
+        sender.send(note(36));
+        return reached
+            && QTest::qWaitFor(
+                [&] {
+                    return pressed.last().at(0).value<RemoteControl>()
+                        == RemoteControl::PresetBlack;
+                },
+                10000);
+    }
+
+    // Sends the messages, then a note on the reset's number. Messages from one sender arrive in
+    // order: once the reset is pressed, every message before it has been handled. Returns the
+    // bytes on the board by then, without the reset's "999".
+    QByteArray bytesOf(JackMidiSender &sender, const Messages &messages, int channel = 1)
+    {
+        pressed.clear();
+        for (const Bytes &message : messages)
+            sender.send(message);
+        sender.send({static_cast<unsigned char>(0x90 + channel - 1), 57, 100});
+        QByteArray bytes;
+        const bool marked = QTest::qWaitFor(
+            [&] {
+                bytes += rig.board.takeBytes();
+                return !pressed.isEmpty()
+                    && pressed.last().at(0).value<RemoteControl>() == RemoteControl::Reset
+                    && bytes.endsWith("999");
+            },
+            10000);
+        if (!marked)
+            return "no reset after " + bytes;
+        bytes.chop(3);
+        return bytes;
+    }
+
+    WindowRig rig;
+    RemotePresses remote;
+    QSignalSpy pressed {remote.midi(), &MidiInput::pressed};
+};
+
+} // namespace
+
+class TestRemoteMidi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void messagePressesItsControl_data();
+    void messagePressesItsControl();
+    void notesThroughJackReachTheBoard_data();
+    void notesThroughJackReachTheBoard();
+    void connectsToThePortContainingTheName();
+    void noSuchPortIsAFailure();
+    void noJackServerIsAFailure();
+
+private:
+    QTemporaryDir m_runtime;
+    JackServer m_jack;
+};
+
+void TestRemoteMidi::initTestCase()
+{
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    if (const QString failure = m_jack.start(); !failure.isEmpty())
+        QSKIP(qPrintable(failure));
+}
+
+void TestRemoteMidi::messagePressesItsControl_data()
+{
+    QTest::addColumn<Bytes>("message");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<std::optional<RemoteControl>>("control");
+    const std::optional<RemoteControl> none;
+    const auto row
+        = [](const char *name, Bytes message, int channel, std::optional<RemoteControl> control) {
+              QTest::newRow(name) << message << channel << control;
+          };
+    row("note 36", {0x90, 36, 100}, 1, RemoteControl::PresetBlack);
+    row("note 43", {0x90, 43, 1}, 1, RemoteControl::PresetAqua);
+    row("note 44", {0x90, 44, 127}, 1, RemoteControl::RedUp);
+    row("note 50", {0x90, 50, 64}, 1, RemoteControl::PcSequence);
+    row("note 55", {0x90, 55, 64}, 1, RemoteControl::AudioRhythm);
+    row("note 56", {0x90, 56, 64}, 1, RemoteControl::Activate);
+    row("note 57", {0x90, 57, 64}, 1, RemoteControl::Reset);
+    row("note 35", {0x90, 35, 100}, 1, none);
+    row("note 58", {0x90, 58, 100}, 1, none);
+    row("velocity 0", {0x90, 37, 0}, 1, none);
+    row("note-off", {0x80, 37, 100}, 1, none);
+    row("controller 37 at 64", {0xb0, 37, 64}, 1, RemoteControl::PresetRed);
+    row("controller 37 at 127", {0xb0, 37, 127}, 1, RemoteControl::PresetRed);
+    row("controller 37 at 63", {0xb0, 37, 63}, 1, none);
+    row("controller 58", {0xb0, 58, 127}, 1, none);
+    row("key pressure", {0xa0, 37, 100}, 1, none);
+    row("program change", {0xc0, 37}, 1, none);
+    row("pitch bend", {0xe0, 37, 100}, 1, none);
+    row("other channel", {0x91, 37, 100}, 1, none);
+    row("channel 2", {0x91, 37, 100}, 2, RemoteControl::PresetRed);
+    row("channel 16", {0x9f, 37, 100}, 16, RemoteControl::PresetRed);
+    row("channel 1 while on 16", {0x90, 37, 100}, 16, none);
+    row("too long", {0x90, 37, 100, 0}, 1, none);
+    row("too short", {0x90, 37}, 1, none);
+    row("system exclusive", {0xf0, 0x7e, 0x7f, 0xf7}, 1, none);
+    row("empty", {}, 1, none);
+}
+
+void TestRemoteMidi::messagePressesItsControl()
+{
+    QFETCH(Bytes, message);
+    QFETCH(int, channel);
+    QFETCH(std::optional<RemoteControl>, control);
+    QCOMPARE(midiPress(message.data(), message.size(), channel), control);
+}
+
+void TestRemoteMidi::notesThroughJackReachTheBoard_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<Messages>("messages");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("notes in order")
+        << 1 << Messages {{0x90, 37, 100}, {0x90, 38, 1}, {0x90, 39, 127}}
+        << QByteArray("750800850");
+    QTest::newRow("controllers at 64 and over")
+        << 1 << Messages {{0xb0, 37, 64}, {0xb0, 38, 63}, {0xb0, 39, 127}} << QByteArray("750850");
+    QTest::newRow("velocity 0 and note-off")
+        << 1 << Messages {{0x90, 37, 0}, {0x80, 37, 100}} << QByteArray();
+    QTest::newRow("other channels")
+        << 1 << Messages {{0x91, 37, 100}, {0x9f, 38, 100}} << QByteArray();
+    QTest::newRow("channel 10") << 10 << Messages {{0x90, 37, 100}, {0x99, 38, 100}}
+                                << QByteArray("800");
+    QTest::newRow("steps") << 1 << Messages {{0x90, 40, 100}, {0x90, 45, 100}, {0x90, 49, 100}}
+                           << QByteArray("900444666");
+}
+
+void TestRemoteMidi::notesThroughJackReachTheBoard()
+{
+    QFETCH(int, channel);
+    QFETCH(Messages, messages);
+    QFETCH(QByteArray, bytes);
+    MidiRig midi(midiFrom(QStringLiteral("virtual"), channel));
+    QCOMPARE(midi.remote.midi()->portDescription(), QString("JACK: LatasRGB"));
+    JackMidiSender sender;
+    QVERIFY(sender.connectTo("LatasRGB:LatasRGB"));
+    QVERIFY(midi.connected(sender, channel));
+    QCOMPARE(midi.rig.activate(), QByteArray("700"));
+    ModalBoxes boxes;
+
+    QCOMPARE(midi.bytesOf(sender, messages, channel), bytes);
+    QCOMPARE(boxes.texts(), QStringList());
+}
+
+void TestRemoteMidi::connectsToThePortContainingTheName()
+{
+    JackMidiSender sender(QStringLiteral("Pedal de prueba"));
+    QVERIFY(sender.isOpen());
+    MidiRig midi(midiFrom(QStringLiteral("PEDAL")));
+    QCOMPARE(midi.remote.midi()->portDescription(), QString("JACK: Emisor:Pedal de prueba"));
+    QVERIFY(midi.connected(sender));
+    midi.rig.activate();
+
+    QCOMPARE(midi.bytesOf(sender, {{0x90, 41, 100}}), QByteArray("145"));
+}
+
+void TestRemoteMidi::noSuchPortIsAFailure()
+{
+    JackMidiSender sender(QStringLiteral("Pedal de prueba"));
+    QVERIFY(sender.isOpen());
+    try {
+        RemotePresses remote(midiFrom(QStringLiteral("teclado")), kJack);
+        QFAIL("no failure");
+    } catch (const RemoteError &e) {
+        QCOMPARE(e.message(),
+            QString(
+                R"(MIDI: no input port's name contains "teclado" (JACK: ports "Emisor:Pedal de prueba"))"));
+    }
+}
+
+void TestRemoteMidi::noJackServerIsAFailure()
+{
+    // No server under that name: the input fails at once, for a port to create and for one to join
+    // alike, and says why (RtMidi's own JACK input would "open" and say so only to its callback).
+    const QByteArray server = qgetenv("JACK_DEFAULT_SERVER");
+    qputenv("JACK_DEFAULT_SERVER", server + "-none");
+    const auto restore = qScopeGuard([&] { qputenv("JACK_DEFAULT_SERVER", server); });
+    for (const QString &port : {QStringLiteral("virtual"), QStringLiteral("pedal")}) {
+        try {
+            RemotePresses remote(midiFrom(port), kJack);
+            QFAIL(qPrintable("no failure for " + port));
+        } catch (const RemoteError &e) {
+            QVERIFY2(e.message().startsWith("MIDI: ") && e.message().contains("(JACK: ")
+                    && e.message().contains("JACK server not running"),
+                qPrintable(e.message()));
+        }
+    }
+}
+
+QTEST_MAIN(TestRemoteMidi)
+#include "tst_remote_midi.moc"

@@ -5,8 +5,10 @@
 
 #include "levels.h"
 #include "number_conversion.h"
+#include "panel.h"
 
 #include <array>
+#include <utility>
 
 // A preset colour: its three levels and its command. The panel shows their colour.
 struct MainWindow::Preset
@@ -31,6 +33,38 @@ constexpr int kStepSize = 5;
 constexpr std::int32_t kHighestBeforeUp = 245;
 constexpr std::int32_t kLowestBeforeDown = 5;
 
+// The preset colours by the names their buttons carry for a screen reader.
+constexpr std::pair<QRgb, const char *> kPresetNames[] = {
+    {qRgb(0, 0, 0), "Negro"},
+    {qRgb(255, 0, 0), "Rojo"},
+    {qRgb(0, 255, 0), "Verde"},
+    {qRgb(0, 0, 255), "Azul"},
+    {qRgb(255, 255, 255), "Blanco"},
+    {qRgb(255, 0, 255), "Fucsia"},
+    {qRgb(255, 255, 0), "Amarillo"},
+    {qRgb(0, 255, 255), "Aguamarina"},
+};
+
+// A colour as a screen reader says it: the preset's name where it is one, otherwise its levels.
+QString colourName(const QColor &colour)
+{
+    for (const auto &[rgb, name] : kPresetNames) {
+        if (colour.rgb() == rgb)
+            return QString::fromUtf8(name);
+    }
+    return QStringLiteral("Rojo %1, verde %2, azul %3")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue());
+}
+
+// Paints the mix panel and names it after its colour, so that a screen reader says what it shows.
+void paintMix(Panel &mixPanel, const QColor &colour)
+{
+    mixPanel.setColor(colour);
+    mixPanel.setAccessibleName(colourName(colour));
+}
+
 } // namespace
 
 // Reads all three levels first: a rejected text ends the step before anything is written,
@@ -50,7 +84,7 @@ void MainWindow::step(const Step &step)
         m_ui->blueLevelEdit->setText(levelText(level[2]));
         send(step.command);
     }
-    m_ui->mixPanel->setColor(toQColor(levelColor(level[0], level[1], level[2])));
+    paintMix(*m_ui->mixPanel, toQColor(levelColor(level[0], level[1], level[2])));
 }
 
 void MainWindow::stepRedUp()
@@ -87,7 +121,7 @@ void MainWindow::stepBlueDown()
 // preset's colour and levels shown.
 void MainWindow::applyPreset(const Preset &preset)
 {
-    m_ui->mixPanel->setColor(toQColor(levelColor(preset.red, preset.green, preset.blue)));
+    paintMix(*m_ui->mixPanel, toQColor(levelColor(preset.red, preset.green, preset.blue)));
     m_ui->redLevelEdit->setText(levelText(preset.red));
     m_ui->greenLevelEdit->setText(levelText(preset.green));
     m_ui->blueLevelEdit->setText(levelText(preset.blue));

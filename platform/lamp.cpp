@@ -25,7 +25,26 @@ void Lamp::setLit(bool lit)
     if (lit == m_lit)
         return;
     m_lit = lit;
+    describeState();
     update();
+}
+
+void Lamp::setLitDescription(const QString &description)
+{
+    m_litDescription = description;
+    describeState();
+}
+
+void Lamp::setUnlitDescription(const QString &description)
+{
+    m_unlitDescription = description;
+    describeState();
+}
+
+// Setting the description tells an active screen reader of the change.
+void Lamp::describeState()
+{
+    setAccessibleDescription(m_lit ? m_litDescription : m_unlitDescription);
 }
 
 void Lamp::setLook(Look look)

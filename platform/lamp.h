@@ -11,10 +11,14 @@
 // - Ringed is a lamp six tenths of the smaller side wide in the middle of the control, with no
 //   background of its own: a grey and white ring around the lens; lit, bright red with a
 //   highlight; unlit, dark red.
+// A screen reader hears the lamp's state as its description: the one given for lit or for unlit,
+// which follows every change of value.
 class Lamp : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(Look look READ look WRITE setLook)
+    Q_PROPERTY(QString litDescription READ litDescription WRITE setLitDescription)
+    Q_PROPERTY(QString unlitDescription READ unlitDescription WRITE setUnlitDescription)
 
 public:
     enum Look { Bevelled, Ringed };
@@ -26,6 +30,10 @@ public:
     void setLit(bool lit);
     Look look() const { return m_look; }
     void setLook(Look look);
+    QString litDescription() const { return m_litDescription; }
+    void setLitDescription(const QString &description);
+    QString unlitDescription() const { return m_unlitDescription; }
+    void setUnlitDescription(const QString &description);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -33,7 +41,10 @@ protected:
 private:
     void paintBevelled(QPainter &painter) const;
     void paintRinged(QPainter &painter) const;
+    void describeState();
 
     Look m_look = Bevelled;
     bool m_lit = false;
+    QString m_litDescription;
+    QString m_unlitDescription;
 };

@@ -56,7 +56,7 @@ void MainWindow::setPortName(const QString &portName)
     m_comPort->setPortName(portName);
 }
 
-void MainWindow::setPortList(std::function<std::vector<std::string>()> listPorts)
+void MainWindow::setPortList(std::function<std::vector<serial::PortEntry>()> listPorts)
 {
     m_listPorts = std::move(listPorts);
 }

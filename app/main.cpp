@@ -2,6 +2,7 @@
 // (or, asked for, the user manual in the browser).
 #include "application.h"
 #include "command_line.h"
+#include "last_board.h"
 #include "main_window.h"
 #include "program_icon.h"
 #include "user_manual.h"
@@ -42,9 +43,10 @@ int main(int argc, char *argv[])
         return UserManual::open(QCoreApplication::applicationDirPath()) ? 0 : 1;
     QApplication::setWindowIcon(ProgramIcon::icon());
     QGuiApplication::setDesktopFileName(QStringLiteral("latasrgb"));
-    return Application::run([&commandLine] {
+    LastBoard lastBoard;
+    return Application::run([&commandLine, &lastBoard] {
         auto window = std::make_unique<MainWindow>();
-        commandLine.applyTo(*window);
+        lastBoard.startWindow(*window, commandLine);
         return window;
     });
 }

@@ -40,6 +40,10 @@ public:
     // (serial::listPortsWithAnnounced) unless another list is given.
     void setPortList(std::function<std::vector<serial::PortEntry>()> listPorts);
 
+signals:
+    // The port has opened ("Activar", or "OK" in the port dialog on an open link), under this name.
+    void portOpened(const QString &portName);
+
 private:
     struct Preset;
     struct Step;

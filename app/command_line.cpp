@@ -19,7 +19,7 @@ constexpr const char *kToolkitSwitches[] = {"widgetcount", "reverse"};
 CommandLine::CommandLine()
     : m_port(QStringLiteral("port"),
         QStringLiteral("Starts on the serial port NAME (/dev/ttyACM0, /dev/ttyUSB0, COM3) "
-                       "instead of COM1."),
+                       "instead of the last USB board or COM1."),
         QStringLiteral("NAME"))
     , m_manual(QStringLiteral("manual"),
           QStringLiteral("Opens the user manual (in Spanish) in the web browser and exits."))
@@ -100,6 +100,11 @@ void CommandLine::process(const QStringList &arguments)
 bool CommandLine::asksForManual() const
 {
     return m_parser.isSet(m_manual);
+}
+
+QString CommandLine::port() const
+{
+    return m_parser.isSet(m_port) ? m_parser.value(m_port) : QString();
 }
 
 void CommandLine::applyTo(MainWindow &window) const

@@ -37,6 +37,8 @@ public:
     // True when the arguments ask for the user manual in place of the window.
     bool asksForManual() const;
 
+    // The port given with "--port"; empty when none is.
+    QString port() const;
     // The window's start: the port given with "--port", if any.
     void applyTo(MainWindow &window) const;
 

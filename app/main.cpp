@@ -2,6 +2,7 @@
 // (or, asked for, the user manual in the browser).
 #include "application.h"
 #include "command_line.h"
+#include "last_board.h"
 #include "main_window.h"
 #include "once_log.h"
 #include "program_icon.h"
@@ -55,9 +56,10 @@ int main(int argc, char *argv[])
         writeToStandardError(e.message());
         return CommandLine::kUsageExitCode;
     }
-    return Application::run([&commandLine, &remote] {
+    LastBoard lastBoard;
+    return Application::run([&commandLine, &lastBoard, &remote] {
         auto window = std::make_unique<MainWindow>();
-        commandLine.applyTo(*window);
+        lastBoard.startWindow(*window, commandLine);
         remote->pressOn(window.get());
         return window;
     });

@@ -2,6 +2,8 @@
 // monotonic time at which the window was first exposed and the resident memory then, and quits.
 // Built twice: as LatasRGB's window, and (BARE_WINDOW) as a bare Qt main window with a menu bar.
 #ifndef BARE_WINDOW
+#include "command_line.h"
+#include "last_board.h"
 #include "main_window.h"
 #include "program_icon.h"
 #endif
@@ -61,8 +63,13 @@ int main(int argc, char *argv[])
     window.menuBar()->addAction("A&cerca de...");
     window.resize(964, 529);
 #else
-    QApplication::setWindowIcon(ProgramIcon::icon()); // as the program does
+    // As the program does: its icon, and the port of the last USB board.
+    QApplication::setWindowIcon(ProgramIcon::icon());
+    CommandLine commandLine;
+    commandLine.process(QCoreApplication::arguments());
+    LastBoard lastBoard;
     MainWindow window;
+    lastBoard.startWindow(window, commandLine);
 #endif
     window.show();
     FirstExpose watcher;

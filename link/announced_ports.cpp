@@ -188,11 +188,11 @@ std::string virtualBoardTitle(const std::string &slavePath)
     return "Placa virtual LatasRGB (" + slavePath + ")";
 }
 
-std::vector<std::string> listPortsWithAnnounced()
+std::vector<PortEntry> listPortsWithAnnounced()
 {
-    std::vector<std::string> ports = listPorts();
-    for (std::string &port : listAnnouncedPorts(announceFolder()))
-        ports.push_back(std::move(port));
+    std::vector<PortEntry> ports = listPorts();
+    for (const std::string &port : listAnnouncedPorts(announceFolder()))
+        ports.push_back({port, describeAnnouncedPort(port)});
     return ports;
 }
 

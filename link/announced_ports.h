@@ -1,5 +1,7 @@
 #pragma once
 
+#include "port_list.h"
+
 #include <string>
 #include <vector>
 
@@ -21,7 +23,7 @@ std::string announceFolder();
 std::vector<std::string> listAnnouncedPorts(const std::string &folder);
 
 // The system's serial ports (listPorts) and the announced boards.
-std::vector<std::string> listPortsWithAnnounced();
+std::vector<PortEntry> listPortsWithAnnounced();
 
 // A virtual board's title, naming the pseudo-terminal it holds: "Placa virtual LatasRGB
 // (/dev/pts/3)". Its window carries it, and the port list describes its announced port by it.

@@ -98,8 +98,11 @@ std::map<std::string, std::string> stableNames(const std::string &devDir)
     for (const std::string &name : entriesOf(folder)) {
         const std::string kernelName = baseName(linkTarget(folder + "/" + name));
         const std::string path = folder + "/" + name;
-        if (kernelName.empty())
+        // A link counts when it leads to that tty's node: the name is the tty's, nothing else's.
+        if (kernelName.empty() || resolved(path).empty()
+            || resolved(path) != resolved(devDir + "/" + kernelName)) {
             continue;
+        }
         auto [known, added] = names.emplace(kernelName, path);
         if (!added && path < known->second)
             known->second = path;
@@ -117,13 +120,32 @@ std::string kernelNameOf(const std::string &path, const SystemPaths &paths)
     return baseName(path);
 }
 
-// The USB device above a tty carries the maker and the product; a USB-serial adapter's tty sits
-// one level further down than a CDC-ACM board's.
-std::string usbDescription(const std::string &ttyDir, const std::string &sysfsRoot)
+// The device behind a tty and the ones above it within sysfs, nearest first, as far up as a USB
+// device may be: a CDC-ACM board's tty sits on the board's interface, one level below the USB
+// device; a USB-serial adapter's one level further down.
+std::vector<std::string> devicesAbove(const std::string &ttyDir, const std::string &sysfsRoot)
 {
     const std::string root = resolved(sysfsRoot);
+    std::vector<std::string> dirs;
     std::string dir = resolved(ttyDir + "/device");
-    for (int level = 0; level < 4 && dir.size() > root.size(); ++level, dir = parentOf(dir)) {
+    for (int level = 0; level < 4 && dir.size() > root.size(); ++level, dir = parentOf(dir))
+        dirs.push_back(dir);
+    return dirs;
+}
+
+bool isOnUsb(const std::string &ttyDir, const std::string &sysfsRoot)
+{
+    for (const std::string &dir : devicesAbove(ttyDir, sysfsRoot)) {
+        if (exists(dir + "/idVendor") && exists(dir + "/idProduct"))
+            return true;
+    }
+    return false;
+}
+
+// The maker and the product that the USB device above a tty carries.
+std::string usbDescription(const std::string &ttyDir, const std::string &sysfsRoot)
+{
+    for (const std::string &dir : devicesAbove(ttyDir, sysfsRoot)) {
         const std::string maker = readFirstLine(dir + "/manufacturer");
         const std::string product = readFirstLine(dir + "/product");
         if (maker.empty() && product.empty())
@@ -135,37 +157,9 @@ std::string usbDescription(const std::string &ttyDir, const std::string &sysfsRo
     return std::string();
 }
 
-} // namespace
-
-std::vector<std::string> listPortsIn(const SystemPaths &paths)
+// The description of a port by its device path (a stable name or a kernel name).
+std::string describe(const std::string &path, const SystemPaths &paths)
 {
-    const std::string classDir = paths.sysfs + "/class/tty";
-    int error = 0;
-    const std::vector<std::string> ttys = entriesOf(classDir, &error);
-    if (error)
-        throw SerialError(Operation::ListPorts, error);
-    const std::map<std::string, std::string> stable = stableNames(paths.dev);
-    std::vector<std::string> ports;
-    for (const std::string &name : ttys) {
-        if (!isSerialPort(classDir + "/" + name))
-            continue;
-        const auto stableName = stable.find(name);
-        ports.push_back(stableName != stable.end() ? stableName->second : paths.dev + "/" + name);
-    }
-    return ports;
-}
-
-std::vector<std::string> listPorts()
-{
-    return listPortsIn(systemPaths());
-}
-
-std::string describePort(const std::string &portName)
-{
-    if (std::string board = describeAnnouncedPort(portName); !board.empty())
-        return board;
-    const SystemPaths &paths = systemPaths();
-    const std::string path = posixDevicePath(portName);
     const std::string kernelName = kernelNameOf(path, paths);
     if (kernelName.empty())
         return std::string();
@@ -177,6 +171,44 @@ std::string describePort(const std::string &portName)
     if (description.empty() || kernelPath == path)
         return description;
     return description + " (" + kernelPath + ")";
+}
+
+} // namespace
+
+std::vector<PortEntry> listPortsIn(const SystemPaths &paths)
+{
+    const std::string classDir = paths.sysfs + "/class/tty";
+    int error = 0;
+    const std::vector<std::string> ttys = entriesOf(classDir, &error);
+    if (error)
+        throw SerialError(Operation::ListPorts, error);
+    const std::map<std::string, std::string> stable = stableNames(paths.dev);
+    std::vector<PortEntry> ports;
+    for (const std::string &name : ttys) {
+        const std::string ttyDir = classDir + "/" + name;
+        if (!isSerialPort(ttyDir))
+            continue;
+        const auto stableName = stable.find(name);
+        PortEntry port {stableName != stable.end() ? stableName->second : paths.dev + "/" + name};
+        port.description = describe(port.name, paths);
+        // Only a stable name finds the board again after a replug.
+        if (stableName != stable.end() && isOnUsb(ttyDir, paths.sysfs))
+            port.usbDevice = port.name;
+        ports.push_back(std::move(port));
+    }
+    return ports;
+}
+
+std::vector<PortEntry> listPorts()
+{
+    return listPortsIn(systemPaths());
+}
+
+std::string describePort(const std::string &portName)
+{
+    if (std::string board = describeAnnouncedPort(portName); !board.empty())
+        return board;
+    return describe(posixDevicePath(portName), systemPaths());
 }
 
 } // namespace serial

@@ -9,7 +9,7 @@
 
 void MainWindow::selectPort()
 {
-    PortDialog dialog({m_comPort->portName(), m_comPort->settings()}, readPortNames(m_listPorts));
+    PortDialog dialog({m_comPort->portName(), m_comPort->settings()}, m_listPorts);
     if (dialog.exec() == QDialog::Accepted)
         applyPortSetup(dialog.setup());
 }

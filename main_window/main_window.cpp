@@ -44,6 +44,10 @@ MainWindow::MainWindow(
     connect(m_comPort, &ComPort::connectionChanged, m_ui->connectionLamp, &Lamp::setLit);
     // A port opened or closed is a new situation: a timer that fails after it has its box again.
     connect(m_comPort, &ComPort::connectionChanged, this, [] { ErrorBox::endAllRuns(); });
+    connect(m_comPort, &ComPort::connectionChanged, this, [this](bool open) {
+        if (open)
+            emit portOpened(m_comPort->portName());
+    });
     bindEvents();
     AutoSize::fit(*this, *m_ui->clientArea);
     move(97, 100);
@@ -56,7 +60,7 @@ void MainWindow::setPortName(const QString &portName)
     m_comPort->setPortName(portName);
 }
 
-void MainWindow::setPortList(std::function<std::vector<std::string>()> listPorts)
+void MainWindow::setPortList(std::function<std::vector<serial::PortEntry>()> listPorts)
 {
     m_listPorts = std::move(listPorts);
 }

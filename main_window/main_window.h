@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command_codes.h"
+#include "port_list.h"
 #include "scheduler.h"
 #include "serial_device.h"
 #include "timer.h"
@@ -9,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 class ComPort;
@@ -38,7 +38,11 @@ public:
     void setPortName(const QString &portName);
     // Where the port dialog finds its ports: the system's serial ports and the announced boards
     // (serial::listPortsWithAnnounced) unless another list is given.
-    void setPortList(std::function<std::vector<std::string>()> listPorts);
+    void setPortList(std::function<std::vector<serial::PortEntry>()> listPorts);
+
+signals:
+    // The port has opened ("Activar", or "OK" in the port dialog on an open link), under this name.
+    void portOpened(const QString &portName);
 
 private:
     struct Preset;
@@ -94,7 +98,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     ComPort *const m_comPort;
-    std::function<std::vector<std::string>()> m_listPorts;
+    std::function<std::vector<serial::PortEntry>()> m_listPorts;
     Timer m_unlockTimer;
     Timer m_blackStepTimer;
     Timer m_redStepTimer;

@@ -1,7 +1,8 @@
 #include "port_dialog.h"
 
 #include "com_port_error.h"
-#include "port_list.h"
+#include "port_watcher.h"
+#include "serial_device.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -48,31 +49,37 @@ template<class Value> Value selectedValue(const QComboBox *list)
     return list->currentData().value<Value>();
 }
 
-// The listed name of the port's device: the name itself when listed, else another name of it
+// The entry that names the port's device: the name itself when listed, else another name of it
 // ("COM1" is listed as /dev/ttyS0, /dev/ttyACM0 as its /dev/serial/by-id name).
-int indexOfPort(const QStringList &portNames, const QString &port)
+int indexOfPort(const std::vector<serial::PortEntry> &ports, const QString &port)
 {
-    const int exact = static_cast<int>(portNames.indexOf(port));
-    if (exact >= 0)
+    const std::string name = port.toStdString();
+    const auto named = [&](auto &&same) {
+        const auto found = std::find_if(ports.begin(), ports.end(), same);
+        return found == ports.end() ? -1 : static_cast<int>(found - ports.begin());
+    };
+    const int exact = named([&](const serial::PortEntry &entry) { return entry.name == name; });
+    if (exact >= 0 || name.empty())
         return exact;
-    for (int i = 0; i < portNames.size(); ++i) {
-        if (serial::namesSamePort(portNames[i].toStdString(), port.toStdString()))
-            return i;
-    }
-    return -1;
+    return named(
+        [&](const serial::PortEntry &entry) { return serial::namesSamePort(entry.name, name); });
 }
 
-// Each port's description as its tool tip, and a popup wide enough for the longest name.
-void describePorts(QComboBox &list)
+// The one USB board listed; -1 when there are none or several.
+int indexOfOnlyUsbBoard(const std::vector<serial::PortEntry> &ports)
+{
+    const auto isUsb = [](const serial::PortEntry &entry) { return entry.isUsb(); };
+    if (std::count_if(ports.begin(), ports.end(), isUsb) != 1)
+        return -1;
+    return static_cast<int>(std::find_if(ports.begin(), ports.end(), isUsb) - ports.begin());
+}
+
+// A popup wide enough for the longest name.
+void fitPopup(QComboBox &list)
 {
     int widest = 0;
-    for (int i = 0; i < list.count(); ++i) {
-        const QString name = list.itemText(i);
-        const std::string description = serial::describePort(name.toStdString());
-        if (!description.empty())
-            list.setItemData(i, QString::fromStdString(description), Qt::ToolTipRole);
-        widest = std::max(widest, list.view()->fontMetrics().horizontalAdvance(name));
-    }
+    for (int i = 0; i < list.count(); ++i)
+        widest = std::max(widest, list.view()->fontMetrics().horizontalAdvance(list.itemText(i)));
     // Room for the item's margins and a scroll bar.
     list.view()->setMinimumWidth(widest + 4 * list.view()->fontMetrics().averageCharWidth()
         + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent));
@@ -80,16 +87,18 @@ void describePorts(QComboBox &list)
 
 } // namespace
 
-PortDialog::PortDialog(const PortSetup &present, const QStringList &portNames, QWidget *parent)
+PortDialog::PortDialog(const PortSetup &present, ListPorts listPorts, QWidget *parent)
     : QDialog(parent)
     , m_present(present)
+    , m_listPorts(std::move(listPorts))
 {
+    const std::vector<serial::PortEntry> ports = readPorts(m_listPorts);
     setWindowTitle(QStringLiteral("Setup"));
 
     auto *group = new QGroupBox(QStringLiteral(" Settings "));
     auto *grid = new QGridLayout(group);
     m_portBox = addList(grid, QStringLiteral("Port"), "portBox");
-    setPortNames(portNames);
+    setPorts(ports);
     m_baudRateBox = addList(grid, QStringLiteral("Baud rate"), "baudRateBox");
     fill(m_baudRateBox,
         {{"Custom", BaudCustom}, {"110", Baud110}, {"300", Baud300}, {"600", Baud600},
@@ -126,17 +135,48 @@ PortDialog::PortDialog(const PortSetup &present, const QStringList &portNames, Q
     layout->addWidget(group);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The list follows plugging for as long as the dialog is there, and no longer.
+    connect(new PortWatcher(this), &PortWatcher::portsMayHaveChanged, this,
+        &PortDialog::readPortsAgain);
 }
 
-void PortDialog::setPortNames(const QStringList &portNames)
+void PortDialog::setPorts(const std::vector<serial::PortEntry> &ports)
 {
-    const QString selected
-        = m_portBox->currentIndex() < 0 ? m_present.portName : m_portBox->currentData().toString();
+    if (ports == m_ports && m_portBox->count() == static_cast<int>(ports.size()))
+        return; // nothing to redraw under the user's pointer
+    const bool selected = m_portBox->currentIndex() >= 0;
+    const QString selectedPort = selected ? m_portBox->currentData().toString() : QString();
+    m_ports = ports;
     m_portBox->clear();
-    for (const QString &name : portNames)
+    for (const serial::PortEntry &port : ports) {
+        const QString name = QString::fromStdString(port.name);
         m_portBox->addItem(name, name);
-    describePorts(*m_portBox);
-    m_portBox->setCurrentIndex(indexOfPort(portNames, selected));
+        if (!port.description.empty()) {
+            m_portBox->setItemData(
+                m_portBox->count() - 1, QString::fromStdString(port.description), Qt::ToolTipRole);
+        }
+    }
+    fitPopup(*m_portBox);
+    int index = -1;
+    if (selected) {
+        index = indexOfPort(ports, selectedPort);
+        m_selectionLost = index < 0; // never silently another port
+    } else if (!m_selectionLost) {
+        index = indexOfPort(ports, m_present.portName);
+        if (index < 0)
+            index = indexOfOnlyUsbBoard(ports);
+    }
+    m_portBox->setCurrentIndex(index);
+}
+
+void PortDialog::readPortsAgain()
+{
+    try {
+        setPorts(readPorts(m_listPorts));
+    } catch (const Exception &) {
+        // Kept as it was: the dialog is open, and its next opening reports the reading error.
+    }
 }
 
 PortSetup PortDialog::setup() const
@@ -153,21 +193,21 @@ PortSetup PortDialog::setup() const
     return chosen;
 }
 
-QStringList readPortNames(const std::function<std::vector<std::string>()> &listPorts)
+std::vector<serial::PortEntry> readPorts(const PortDialog::ListPorts &listPorts)
 {
-    std::vector<std::string> names;
+    std::vector<serial::PortEntry> ports;
     try {
-        names = listPorts();
+        ports = listPorts();
     } catch (const serial::SerialError &error) {
         throw Exception(QStringLiteral("Error reading %1%2%3: %4")
                             .arg(QStringLiteral("Combo1"), QStringLiteral("."),
                                 QStringLiteral("ComProperty"), ComPortError(error).message()));
     }
-    QStringList list;
-    for (const std::string &name : names)
-        list.append(QString::fromStdString(name));
-    std::stable_sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    return list;
+    std::stable_sort(
+        ports.begin(), ports.end(), [](const serial::PortEntry &a, const serial::PortEntry &b) {
+            return QString::compare(QString::fromStdString(a.name), QString::fromStdString(b.name),
+                       Qt::CaseInsensitive)
+                < 0;
+        });
+    return ports;
 }

@@ -5,6 +5,7 @@
 #include "com_port_error.h"
 #include "fake_system.h"
 #include "flaky_device.h"
+#include "port_devices.h"
 #include "port_dialog.h"
 #include "port_list.h"
 #include "pty_controller.h"
@@ -84,6 +85,14 @@ struct FakeQueue final : serial::OutputQueue
     }
 };
 
+std::vector<std::string> namesOf(const std::vector<serial::PortEntry> &ports)
+{
+    std::vector<std::string> names;
+    for (const serial::PortEntry &port : ports)
+        names.push_back(port.name);
+    return names;
+}
+
 QString failureOf(const std::function<void()> &action)
 {
     try {
@@ -127,8 +136,11 @@ private slots:
     void closeLeavesTheLineAsItFoundIt();
     void killedHolderLeavesTheBoardOpenable();
     void portListFromSysfs();
+    void usbSerialDevicesOfTheList();
     void portDescriptions_data();
     void portDescriptions();
+    void windowsPortEntries_data();
+    void windowsPortEntries();
     void namesOfTheSameDevice_data();
     void namesOfTheSameDevice();
     void portNamesAreSortedWithoutRegardToCase();
@@ -715,7 +727,7 @@ void TestLink::portListFromSysfs()
         "ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno", "usb-Arduino_Uno_7583-if00", {});
     system.addTty("ttyUSB1", true); // a USB adapter that udev gave no stable name
     system.addTty("tty1", false); // a virtual console
-    std::vector<std::string> ports = serial::listPorts();
+    std::vector<std::string> ports = namesOf(serial::listPorts());
     std::sort(ports.begin(), ports.end());
     const QString dev = system.dev();
     QCOMPARE(ports,
@@ -725,13 +737,40 @@ void TestLink::portListFromSysfs()
     // A board with two stable names is listed once, by the first in name order.
     system.addUsbBoard("ttyACM1", "Maker", "Board", "usb-b-if00", {});
     system.relink("usb-a-if00", "ttyACM1");
-    ports = serial::listPorts();
+    ports = namesOf(serial::listPorts());
     QCOMPARE(
         std::count(ports.begin(), ports.end(), (dev + "/serial/by-id/usb-a-if00").toStdString()),
         1);
     QCOMPARE(
         std::count(ports.begin(), ports.end(), (dev + "/serial/by-id/usb-b-if00").toStdString()),
         0);
+}
+
+// Which listed ports are USB serial devices, each known by the stable name that finds it again;
+// a stable name counts only where it leads to its tty's node.
+void TestLink::usbSerialDevicesOfTheList()
+{
+    FakeSystem system;
+    system.addUart("ttyS0", {});
+    const QString uno = system.addUsbBoard(
+        "ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno", "usb-Arduino_Uno_7583-if00", {});
+    // An adapter that udev gave no stable name: USB, but nothing finds it again after a replug.
+    system.addUsbBoard("ttyUSB0", "FTDI", "FT232R USB UART", "usb-FTDI-if00", {});
+    QVERIFY(QFile::remove(system.dev() + "/serial/by-id/usb-FTDI-if00"));
+    // A stable name on a built-in port, and one that leads elsewhere than its tty's node.
+    system.relink("pci-uart-if00", "ttyS0");
+    QVERIFY(QDir().mkpath(system.dev() + "/elsewhere"));
+    QFile(system.dev() + "/elsewhere/ttyACM0").open(QIODevice::WriteOnly);
+    QVERIFY(QFile::link("../../elsewhere/ttyACM0", system.dev() + "/serial/by-id/usb-0-if00"));
+
+    std::map<std::string, std::string> usb;
+    for (const serial::PortEntry &port : serial::listPorts())
+        usb[port.name] = port.usbDevice;
+    const QString dev = system.dev();
+    QCOMPARE(usb,
+        (std::map<std::string, std::string> {{uno.toStdString(), uno.toStdString()},
+            {(dev + "/serial/by-id/pci-uart-if00").toStdString(), ""},
+            {(dev + "/ttyUSB0").toStdString(), ""}}));
 }
 
 void TestLink::portDescriptions_data()
@@ -768,6 +807,98 @@ void TestLink::portDescriptions()
     name.replace("@", system.dev());
     description.replace("@", system.dev());
     QCOMPARE(QString::fromStdString(serial::describePort(name.toStdString())), description);
+}
+
+void TestLink::windowsPortEntries_data()
+{
+    QTest::addColumn<QString>("name"); // the registry's
+    QTest::addColumn<QStringList>(
+        "device"); // port name, friendly name, maker, hardware id, instance id
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("usb");
+    const QString uno = "USB\\VID_2341&PID_0043\\75833353035161A0C1";
+    QTest::newRow("Arduino on Windows' own driver")
+        << "COM3"
+        << QStringList {"COM3", "USB Serial Device (COM3)", "Microsoft",
+               "USB\\VID_2341&PID_0043&REV_0001", uno}
+        << "Arduino USB Serial Device" << true;
+    QTest::newRow("Arduino on its own driver")
+        << "COM4"
+        << QStringList {"COM4", "Arduino Uno (COM4)", "Arduino LLC (www.arduino.cc)",
+               "USB\\VID_2341&PID_0043&REV_0001", uno}
+        << "Arduino Uno" << true;
+    QTest::newRow("Arduino.org vendor id")
+        << "COM12"
+        << QStringList {"COM12", "Arduino Uno WiFi (COM12)", "", "USB\\VID_2A03&PID_0057",
+               "USB\\VID_2A03&PID_0057\\1"}
+        << "Arduino Uno WiFi" << true;
+    QTest::newRow("CH340") << "COM5"
+                           << QStringList {"COM5", "USB-SERIAL CH340 (COM5)", "wch.cn",
+                                  "USB\\VID_1A86&PID_7523&REV_0254",
+                                  "USB\\VID_1A86&PID_7523\\5&2A3B8F0&0&2"}
+                           << "WCH USB-SERIAL CH340" << true;
+    QTest::newRow("FTDI on its own bus")
+        << "COM6"
+        << QStringList {"COM6", "USB Serial Port (COM6)", "FTDI",
+               "FTDIBUS\\COMPORT&VID_0403&PID_6001", "FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000"}
+        << "FTDI USB Serial Port" << true;
+    QTest::newRow("CP210x, maker in the name")
+        << "COM7"
+        << QStringList {"COM7", "Silicon Labs CP210x USB to UART Bridge (COM7)",
+               "Silicon Laboratories", "USB\\VID_10C4&PID_EA60&REV_0100",
+               "USB\\VID_10C4&PID_EA60\\0001"}
+        << "Silicon Labs CP210x USB to UART Bridge" << true;
+    QTest::newRow("unknown USB vendor")
+        << "COM8"
+        << QStringList {"COM8", "USB Serial Device (COM8)", "Microsoft", "USB\\VID_1234&PID_5678",
+               "USB\\VID_1234&PID_5678\\X"}
+        << "USB Serial Device" << true;
+    QTest::newRow("maker of the driver's own")
+        << "COM13"
+        << QStringList {"COM13", "Prolific USB-to-Serial Comm Port (COM13)", "Prolific",
+               "USB\\VID_067B&PID_2303", "USB\\VID_067B&PID_2303\\5&1"}
+        << "Prolific USB-to-Serial Comm Port" << true;
+    QTest::newRow("built-in port")
+        << "COM1"
+        << QStringList {"COM1", "Communications Port (COM1)", "(Standard port types)",
+               "ACPI\\PNP0501", "ACPI\\PNP0501\\0"}
+        << "Communications Port" << false;
+    QTest::newRow("name in other capitals")
+        << "COM10"
+        << QStringList {"com10", "Arduino Mega 2560 (com10)", "", "USB\\VID_2341&PID_0042",
+               "USB\\VID_2341&PID_0042\\9"}
+        << "Arduino Mega 2560" << true;
+    QTest::newRow("no device for the name (Wine)")
+        << "COM9" << QStringList {"COM2", "Communications Port (COM2)", "", "", ""} << "" << false;
+    QTest::newRow("the printer port of the class")
+        << "COM11" << QStringList {"LPT1", "Printer Port (LPT1)", "", "", ""} << "" << false;
+    QTest::newRow("vendor id without a product id")
+        << "COM14"
+        << QStringList {"COM14", "Bridge (COM14)", "", "USB\\VID_0403", "USB\\VID_0403\\1"}
+        << "FTDI Bridge" << false;
+}
+
+// From what SetupAPI says of the Ports class to the list's entries: the registry's names stay the
+// entries, described as Device Manager describes them, and a USB serial device known by its
+// instance id.
+void TestLink::windowsPortEntries()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, device);
+    QFETCH(QString, description);
+    QFETCH(bool, usb);
+    const serial::PortDevice found {device[0].toStdString(), device[1].toStdString(),
+        device[2].toStdString(), device[3].toStdString(), device[4].toStdString()};
+    const serial::PortDevice other {
+        "COM99", "Other (COM99)", "Other", "USB\\VID_1111&PID_2222", "USB\\VID_1111&PID_2222\\7"};
+    const std::vector<serial::PortEntry> entries
+        = serial::entriesOfPorts({name.toStdString(), "COM99"}, {other, found});
+    QCOMPARE(entries.size(), std::size_t(2));
+    QCOMPARE(QString::fromStdString(entries[0].name), name);
+    QCOMPARE(QString::fromStdString(entries[0].description), description);
+    QCOMPARE(QString::fromStdString(entries[0].usbDevice), usb ? device[4] : QString());
+    // The other port keeps its own device.
+    QCOMPARE(entries[1].usbDevice, other.instanceId);
 }
 
 void TestLink::namesOfTheSameDevice_data()
@@ -810,9 +941,13 @@ void TestLink::namesOfTheSameDevice()
 
 void TestLink::portNamesAreSortedWithoutRegardToCase()
 {
-    const QStringList names = readPortNames([] {
-        return std::vector<std::string> {"COM2", "com3", "COM10", "/dev/ttyUSB0", "COM1"};
-    });
+    const std::vector<std::string> sorted = namesOf(readPorts([] {
+        return std::vector<serial::PortEntry> {
+            {"COM2"}, {"com3"}, {"COM10"}, {"/dev/ttyUSB0"}, {"COM1"}};
+    }));
+    QStringList names;
+    for (const std::string &name : sorted)
+        names.append(QString::fromStdString(name));
     QCOMPARE(names, (QStringList {"/dev/ttyUSB0", "COM1", "COM10", "COM2", "com3"}));
 }
 
@@ -826,7 +961,7 @@ void TestLink::unreadablePortListGivesTheReadingError()
         QCOMPARE(error.osCode(), ENOENT);
     }
     QCOMPARE(failureOf([] {
-        readPortNames([]() -> std::vector<std::string> {
+        readPorts([]() -> std::vector<serial::PortEntry> {
             throw serial::SerialError(serial::Operation::ListPorts, 2);
         });
     }),

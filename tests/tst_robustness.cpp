@@ -328,7 +328,7 @@ void TestRobustness::dialogSettingsReachTheLine()
     const WindowControls &ui = rig.ui;
     QCOMPARE(rig.activate(), QByteArray("700"));
     rig.window->setPortList(
-        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
+        [&] { return std::vector<serial::PortEntry> {{rig.board.path().toStdString()}}; });
     QStringList selected;
     QStringList failures;
     {

@@ -1,13 +1,16 @@
 // "Seleccionar COM de Arduino": the port dialog driven through its lists, on the real window
 // with pseudo-terminals as boards.
+#include "announced_ports.h"
 #include "fake_system.h"
 #include "flaky_device.h"
 #include "modal_boxes.h"
 #include "port_dialog.h"
+#include "port_watcher.h"
 #include "window_rig.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileSystemWatcher>
 #include <QPushButton>
 #include <QtTest>
 
@@ -54,6 +57,13 @@ QStringList runDialog(MainWindow &window,
     return boxes.texts();
 }
 
+// The folders a port watcher watches (on Linux).
+QStringList watchedFolders(const PortWatcher &watcher)
+{
+    const auto *folders = watcher.findChild<QFileSystemWatcher *>();
+    return folders ? folders->directories() : QStringList();
+}
+
 QStringList errorsOf(const std::function<void()> &action)
 {
     ModalBoxes boxes;
@@ -68,6 +78,7 @@ class TestSetupDialog : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void listsAndInitialSelections();
     void flowControlClassification_data();
     void flowControlClassification();
@@ -87,14 +98,29 @@ private slots:
     void unreadablePortListShowsNoDialog();
     void okWithTheSamePortReopensOnlyAGoneDevice_data();
     void okWithTheSamePortReopensOnlyAGoneDevice();
+    void oneUsbBoardIsPreselected_data();
+    void oneUsbBoardIsPreselected();
+    void listFollowsPlugging();
+    void listFollowsVirtualBoards();
+
+private:
+    QTemporaryDir m_runtime;
 };
+
+void TestSetupDialog::initTestCase()
+{
+    // The announced boards' folder is the test's, not the user's.
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+}
 
 void TestSetupDialog::listsAndInitialSelections()
 {
     WindowRig rig;
     MainWindow &window = *rig.window;
     window.setPortList([&] {
-        return std::vector<std::string> {"COM2", rig.board.path().toStdString(), "COM10"};
+        return std::vector<serial::PortEntry> {
+            {"COM2"}, {rig.board.path().toStdString()}, {"COM10"}};
     });
     QStringList shown[6];
     QVariantList values[6];
@@ -185,7 +211,7 @@ void TestSetupDialog::cancelChangesNothing()
     WindowRig rig;
     MainWindow &window = *rig.window;
     const WindowControls &ui = rig.ui;
-    window.setPortList([] { return std::vector<std::string> {"COM3"}; });
+    window.setPortList([] { return std::vector<serial::PortEntry> {{"COM3"}}; });
     const LineSettings before = ui.comPort->settings();
     runDialog(
         window,
@@ -216,7 +242,7 @@ void TestSetupDialog::keysOfTheDialog()
     WindowRig rig;
     const WindowControls &ui = rig.ui;
     rig.window->setPortList(
-        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
+        [&] { return std::vector<serial::PortEntry> {{rig.board.path().toStdString()}}; });
     bool shown = false;
     ModalBoxes boxes([&](QWidget &modal) {
         auto *dialog = qobject_cast<PortDialog *>(&modal);
@@ -315,6 +341,8 @@ void TestSetupDialog::boardPluggedInAgainUnderANewKernelName()
     const WindowControls &ui = rig.ui;
     const QString stable = system.addUsbBoard(
         "ttyACM0", "Arduino", "Arduino Uno", "usb-Arduino_Uno-if00", rig.board.path());
+    // A second board, so that the dialog picks neither for the user.
+    system.addUsbBoard("ttyACM5", "Arduino", "Arduino Mega", "usb-Arduino_Mega-if00", {});
     ui.comPort->setPortName(system.dev() + "/ttyACM0");
     QCOMPARE(rig.activate(), QByteArray("700"));
 
@@ -344,7 +372,8 @@ void TestSetupDialog::flowControlStaysInForceAfterActivation()
     WindowRig rig;
     MainWindow &window = *rig.window;
     const WindowControls &ui = rig.ui;
-    window.setPortList([&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
+    window.setPortList(
+        [&] { return std::vector<serial::PortEntry> {{rig.board.path().toStdString()}}; });
     const auto choose = [&](FlowControl flow) {
         runDialog(window, [flow](const PortDialogControls &dialog) {
             dialog.flowControlBox->setCurrentIndex(flow);
@@ -373,7 +402,8 @@ void TestSetupDialog::baudRateOnAnOpenLinkAppliesAtOnce()
     WindowRig rig;
     MainWindow &window = *rig.window;
     const WindowControls &ui = rig.ui;
-    window.setPortList([&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
+    window.setPortList(
+        [&] { return std::vector<serial::PortEntry> {{rig.board.path().toStdString()}}; });
     rig.activate();
     runDialog(window,
         [](const PortDialogControls &dialog) { dialog.baudRateBox->setCurrentText("115200"); });
@@ -389,8 +419,8 @@ void TestSetupDialog::changeOfPortOnAnOpenLink()
     const WindowControls &ui = rig.ui;
     PtyController second;
     window.setPortList([&] {
-        return std::vector<std::string> {
-            rig.board.path().toStdString(), second.path().toStdString()};
+        return std::vector<serial::PortEntry> {
+            {rig.board.path().toStdString()}, {second.path().toStdString()}};
     });
     rig.activate();
     QList<bool> lamp;
@@ -418,7 +448,8 @@ void TestSetupDialog::newPortThatCannotBeOpened()
     QTemporaryDir dir;
     const QString link = dir.filePath("board");
     rig.window->setPortList([&] {
-        return std::vector<std::string> {rig.board.path().toStdString(), link.toStdString()};
+        return std::vector<serial::PortEntry> {
+            {rig.board.path().toStdString()}, {link.toStdString()}};
     });
     rig.activate();
 
@@ -467,7 +498,7 @@ void TestSetupDialog::noPortSelectedKeepsThePort()
     WindowRig rig;
     MainWindow &window = *rig.window;
     const WindowControls &ui = rig.ui;
-    window.setPortList([] { return std::vector<std::string> {"/dev/ttyUSB7"}; });
+    window.setPortList([] { return std::vector<serial::PortEntry> {{"/dev/ttyUSB7"}}; });
     if (open)
         QCOMPARE(rig.activate(), QByteArray("700"));
     int changes = 0;
@@ -502,7 +533,7 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
     WindowRig rig(std::move(device));
     const WindowControls &ui = rig.ui;
     rig.window->setPortList(
-        [&] { return std::vector<std::string> {rig.board.path().toStdString()}; });
+        [&] { return std::vector<serial::PortEntry> {{rig.board.path().toStdString()}}; });
     rig.activate();
     board.failOn(serial::Operation::SetLineSettings, EINVAL);
     QStringList errors;
@@ -532,7 +563,7 @@ void TestSetupDialog::unreadablePortListShowsNoDialog()
 {
     WindowRig rig;
     const WindowControls &ui = rig.ui;
-    rig.window->setPortList([]() -> std::vector<std::string> {
+    rig.window->setPortList([]() -> std::vector<serial::PortEntry> {
         throw serial::SerialError(serial::Operation::ListPorts, ENOENT);
     });
     ModalBoxes boxes;
@@ -562,7 +593,7 @@ void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice()
     MainWindow &window = *rig.window;
     const WindowControls &ui = rig.ui;
     ui.comPort->setPortName(name);
-    window.setPortList([&] { return std::vector<std::string> {name.toStdString()}; });
+    window.setPortList([&] { return std::vector<serial::PortEntry> {{name.toStdString()}}; });
     ui.activateButton->click();
     rig.clock.advanceBy(100ms);
     QCOMPARE(first->takeBytes(), QByteArray("700"));
@@ -589,6 +620,138 @@ void TestSetupDialog::okWithTheSamePortReopensOnlyAGoneDevice()
     PtyController &reached = unplugged ? second : *first;
     QCOMPARE(reached.takeBytes(), QByteArray("750")); // no "700" from the reopening
     QCOMPARE(reached.baudRate(), 9600);
+}
+
+void TestSetupDialog::oneUsbBoardIsPreselected_data()
+{
+    QTest::addColumn<bool>("presentListed");
+    QTest::addColumn<int>("usbBoards");
+    QTest::addColumn<QString>("selected"); // "present", a board's name, or nothing
+    QTest::newRow("present port listed") << true << 1 << "present";
+    QTest::newRow("one USB board") << false << 1 << "/dev/serial/by-id/usb-Board_0-if00";
+    QTest::newRow("two USB boards") << false << 2 << "";
+    QTest::newRow("no USB board") << false << 0 << "";
+}
+
+// The present port is selected when it is listed; when it is not, the one USB board is, so that
+// "OK" takes the board; with several boards or none, nothing is chosen for the user.
+void TestSetupDialog::oneUsbBoardIsPreselected()
+{
+    QFETCH(bool, presentListed);
+    QFETCH(int, usbBoards);
+    QFETCH(QString, selected);
+    WindowRig rig;
+    // A built-in port and a USB adapter without a stable name count as no board.
+    std::vector<serial::PortEntry> ports {{"/dev/ttyS0", "serial8250"}, {"/dev/ttyUSB3", "FTDI"}};
+    if (presentListed)
+        ports.push_back({rig.board.path().toStdString()});
+    for (int i = 0; i < usbBoards; ++i) {
+        const std::string board = "/dev/serial/by-id/usb-Board_" + std::to_string(i) + "-if00";
+        ports.push_back({board, "Arduino Uno", board});
+    }
+    rig.window->setPortList([&] { return ports; });
+    QString shown = "none";
+    runDialog(*rig.window,
+        [&](const PortDialogControls &dialog) { shown = dialog.portBox->currentText(); });
+    if (selected == "present")
+        selected = rig.board.path();
+    QCOMPARE(shown, selected);
+    QCOMPARE(rig.ui.comPort->portName(), selected.isEmpty() ? rig.board.path() : selected);
+}
+
+// The dialog open while boards come and go: the list follows within a second; a selected port
+// stays selected while it is listed, and one that goes leaves nothing selected, for good.
+void TestSetupDialog::listFollowsPlugging()
+{
+    FakeSystem system;
+    WindowRig rig;
+    system.addUart("ttyS0", {});
+    rig.window->setPortList(serial::listPorts);
+    const QString uart = system.dev() + "/ttyS0";
+    const QString uno = system.dev() + "/serial/by-id/usb-Arduino_Uno-if00";
+    const QString mega = system.dev() + "/serial/by-id/usb-Arduino_Mega-if00";
+    // No USB board yet, so no stable names' folder: udev makes it for the first board.
+    QVERIFY(QDir(system.dev() + "/serial").removeRecursively());
+    QPointer<PortWatcher> watcher;
+    bool ran = false;
+    runDialog(*rig.window, [&](const PortDialogControls &dialog) {
+        QComboBox *box = dialog.portBox;
+        watcher = dialog.dialog->findChild<PortWatcher *>();
+        QVERIFY(watcher);
+        QCOMPARE(entries(box), QStringList {uart});
+        QCOMPARE(box->currentIndex(), -1);
+
+        // The first board: listed, and selected, being the one board; its stable names' folder
+        // is watched from then on.
+        QVERIFY(QDir().mkpath(system.dev() + "/serial/by-id"));
+        system.addUsbBoard("ttyACM0", "Arduino", "Arduino Uno", "usb-Arduino_Uno-if00", {});
+        QTRY_COMPARE(entries(box), (QStringList {uno, uart}));
+        QCOMPARE(box->currentText(), uno);
+        QTRY_VERIFY(watchedFolders(*watcher).contains(system.dev() + "/serial/by-id"));
+        QCOMPARE(box->itemData(0, Qt::ToolTipRole).toString(),
+            "Arduino Uno (" + system.dev() + "/ttyACM0)");
+
+        // The user picks the built-in port, and it stays picked when a second board comes.
+        box->setCurrentIndex(1);
+        system.addUsbBoard("ttyACM1", "Arduino", "Arduino Mega", "usb-Arduino_Mega-if00", {});
+        QTRY_COMPARE(entries(box), (QStringList {mega, uno, uart}));
+        QCOMPARE(box->currentText(), uart);
+
+        // The Mega picked, the Uno pulled out: the Mega stays.
+        box->setCurrentIndex(0);
+        system.removeUsbBoard("ttyACM0", "usb-Arduino_Uno-if00");
+        QTRY_COMPARE(entries(box), (QStringList {mega, uart}));
+        QCOMPARE(box->currentText(), mega);
+
+        // The Mega pulled out: nothing is selected, not the port that is left; and nothing is
+        // chosen for the user after that, not even the one board plugged in again.
+        system.removeUsbBoard("ttyACM1", "usb-Arduino_Mega-if00");
+        QTRY_COMPARE(entries(box), QStringList {uart});
+        QCOMPARE(box->currentIndex(), -1);
+        system.addUsbBoard("ttyACM0", "Arduino", "Arduino Uno", "usb-Arduino_Uno-if00", {});
+        QTRY_COMPARE(entries(box), (QStringList {uno, uart}));
+        QCOMPARE(box->currentIndex(), -1);
+        ran = true;
+    });
+    QVERIFY(ran);
+    QCOMPARE(rig.ui.comPort->portName(), rig.board.path()); // "OK" with nothing selected
+    // Nothing watches once the dialog has closed.
+    QVERIFY(watcher.isNull());
+}
+
+// A virtual board started while the dialog is open appears; one that ends, or is killed and
+// leaves its announcement behind, goes.
+void TestSetupDialog::listFollowsVirtualBoards()
+{
+    FakeSystem system; // no serial ports
+    WindowRig rig;
+    const QString folder = QString::fromStdString(serial::announceFolder());
+    QDir(folder).removeRecursively(); // the first board makes it
+    // The first board's pseudo-terminal is there before the dialog: only its announcement is
+    // news.
+    auto first = std::make_unique<PtyController>();
+    bool ran = false;
+    runDialog(*rig.window, [&](const PortDialogControls &dialog) {
+        QComboBox *box = dialog.portBox;
+        QCOMPARE(entries(box), QStringList());
+        auto started = std::make_unique<serial::PortAnnouncement>(
+            folder.toStdString(), first->path().toStdString());
+        const QString firstName = QString::fromStdString(started->name());
+        QTRY_COMPARE(entries(box), QStringList {firstName});
+        QTRY_VERIFY(watchedFolders(*dialog.dialog->findChild<PortWatcher *>()).contains(folder));
+        started.reset(); // the board ends and takes its link away
+        QTRY_COMPARE(entries(box), QStringList());
+
+        // A board killed: its link stays, but its pseudo-terminal goes.
+        PtyController second;
+        serial::PortAnnouncement killed(folder.toStdString(), second.path().toStdString());
+        QTRY_COMPARE(entries(box), QStringList {QString::fromStdString(killed.name())});
+        first.reset();
+        second.unplug();
+        QTRY_COMPARE(entries(box), QStringList());
+        ran = true;
+    });
+    QVERIFY(ran);
 }
 
 QTEST_MAIN(TestSetupDialog)

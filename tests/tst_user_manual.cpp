@@ -87,7 +87,7 @@ void TestUserManual::boxesOfTheWindow()
     press("audioRhythmButton"); // a send before "Activar"
     port->setPortName(QStringLiteral("/dev/no-such-board"));
     press("activateButton"); // a port that does not exist
-    window.setPortList([]() -> std::vector<std::string> {
+    window.setPortList([]() -> std::vector<serial::PortEntry> {
         throw serial::SerialError(serial::Operation::ListPorts, EACCES);
     });
     press("selectPortButton"); // the list of ports cannot be read

@@ -37,7 +37,7 @@ struct BoardRig
         QObject::connect(&pty, &BoardPty::received, &board, &VirtualBoard::receive);
         window->setPortName(pty.slavePath());
         window->setPortList(
-            [this] { return std::vector<std::string> {pty.slavePath().toStdString()}; });
+            [this] { return std::vector<serial::PortEntry> {{pty.slavePath().toStdString()}}; });
     }
 
     // What the window has written reaches the board (its notifier would do it in the loop).

@@ -69,6 +69,8 @@ QString FakeSystem::addUsbBoard(const QString &name, const QString &maker, const
     const QString usbDevice = sysfs() + "/devices/usb1/1-" + name;
     const QString interface = usbDevice + "/1-" + name + ":1.0";
     mkpath(interface);
+    write(usbDevice + "/idVendor", "2341\n");
+    write(usbDevice + "/idProduct", "0043\n");
     write(usbDevice + "/manufacturer", maker.toUtf8() + "\n");
     write(usbDevice + "/product", product.toUtf8() + "\n");
     addTty(name, false);
@@ -77,6 +79,15 @@ QString FakeSystem::addUsbBoard(const QString &name, const QString &maker, const
     makeNode(name, node);
     relink(stableName, name);
     return dev() + "/serial/by-id/" + stableName;
+}
+
+void FakeSystem::removeUsbBoard(const QString &name, const QString &stableName)
+{
+    // In the order the system takes them away: the kernel's tty and node, then udev's link.
+    QFile::remove(sysfs() + "/class/tty/" + name + "/device");
+    QDir(sysfs() + "/class/tty/" + name).removeRecursively();
+    QFile::remove(dev() + "/" + name);
+    QFile::remove(dev() + "/serial/by-id/" + stableName);
 }
 
 void FakeSystem::relink(const QString &stableName, const QString &name)

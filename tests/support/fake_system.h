@@ -25,10 +25,13 @@ public:
     void addTty(const QString &name, bool withDevice, const QByteArray &type = {});
     // A UART of the serial8250 driver whose node <dev>/<name> leads to `node`.
     void addUart(const QString &name, const QString &node);
-    // A USB board: its maker and product in sysfs, <dev>/<name> leading to `node`, and
-    // <dev>/serial/by-id/<stableName> linked to ../../<name> as udev makes it. Returns that path.
+    // A USB board: its vendor and product ids, maker and product in sysfs, <dev>/<name> leading
+    // to `node`, and <dev>/serial/by-id/<stableName> linked to ../../<name> as udev makes it.
+    // Returns that path.
     QString addUsbBoard(const QString &name, const QString &maker, const QString &product,
         const QString &stableName, const QString &node);
+    // The board pulled out: its stable name, its device node and its tty go.
+    void removeUsbBoard(const QString &name, const QString &stableName);
     // Points <dev>/serial/by-id/<stableName> at another kernel name (a board plugged in again).
     void relink(const QString &stableName, const QString &name);
 

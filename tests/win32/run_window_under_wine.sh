@@ -3,9 +3,10 @@
 # build (scripts/build_windows.sh; the test windows_build makes it) under Wine on Xvfb with COM1
 # mapped to a pseudo-terminal, clicking as a user does: the window appears, an OSC message from
 # Linux presses "Activar" (--osc-port) and 700 is written, a click on "Activar" writes 700 again,
-# the red preset 750, a send after the line went away shows the WriteFile error box,
-# Archivo > Salir ends the program with exit code 0. The folder and its zip hold the user manual
-# and the licences of the libraries linked into the program.
+# the red preset 750, a send after the line went away shows the WriteFile error box, the port
+# dialog opens while a port comes and closes with Esc, Archivo > Salir ends the program with exit
+# code 0. The folder and its zip hold the user manual and the licences of the libraries linked
+# into the program.
 #   run_window_under_wine.sh <build dir> <Windows build dir>
 # Exits with 77 (skipped) when the Windows build, Wine, Xvfb, xdotool or oscsend is missing.
 set -u
@@ -115,6 +116,21 @@ while xdotool search --onlyvisible --name '^Latasrgb$' >/dev/null 2>&1; do
         sleep 0.2
         waited=$((waited + 1))
     done
+    tries=$((tries + 1))
+done
+
+# The port dialog (selectPortButton at 8,8, 225x33) while a port comes into the registry's list,
+# as a driver puts it there (Wine adds none by itself): its list watches the registry and reads it
+# again, and Esc closes it as ever.
+click 120 24
+dialog=$(wait_window '^Setup$') || fail "the port dialog did not appear"
+step add_port wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\LatasTest' /t REG_SZ \
+    /d COM42 /f
+tries=0
+while xdotool search --onlyvisible --name '^Setup$' >/dev/null 2>&1; do
+    [ $tries -lt 50 ] || fail "the port dialog did not close"
+    xdotool windowfocus --sync "$dialog" key Escape 2>/dev/null
+    sleep 0.2
     tries=$((tries + 1))
 done
 

@@ -9,8 +9,10 @@
 #include "com_error_texts.h"
 #include "port_list.h"
 #include "serial_device_win32.h"
+#include "win32_api.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -148,20 +150,67 @@ private:
     std::string m_folder;
 };
 
+// The registry stays the source of the names: under Wine, whose SetupAPI finds no port at all,
+// the mapped port is listed all the same, undescribed and not taken for a USB board.
 void testPortList(const std::string &port)
 {
     try {
-        const std::vector<std::string> ports = serial::listPorts();
+        const std::vector<serial::PortEntry> ports = serial::listPorts();
         std::string names;
-        for (const std::string &name : ports)
-            names += (names.empty() ? "" : ", ") + name;
-        check("port list holds the mapped port",
-            std::find(ports.begin(), ports.end(), port) != ports.end(),
+        for (const serial::PortEntry &entry : ports)
+            names += (names.empty() ? "" : ", ") + entry.name + " '" + entry.description + "'";
+        const auto mapped = std::find_if(ports.begin(), ports.end(),
+            [&](const serial::PortEntry &entry) { return entry.name == port; });
+        check("port list holds the mapped port", mapped != ports.end(),
             "'" + port + "' not in [" + names + "]");
+        check("the mapped port is no USB board", mapped != ports.end() && !mapped->isUsb(), names);
+        // What the dialog's re-reading once a second costs (a figure, not a check).
+        const auto began = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i)
+            serial::listPorts();
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - began);
+        std::printf("(port list: %s; read in %lld us)\n", names.c_str(),
+            static_cast<long long>(took.count() / 10));
     } catch (const SerialError &error) {
         check(
             "port list holds the mapped port", false, messageOf(error.operation(), error.osCode()));
     }
+}
+
+bool listed(const std::string &port)
+{
+    const std::vector<serial::PortEntry> ports = serial::listPorts();
+    return std::any_of(ports.begin(), ports.end(),
+        [&](const serial::PortEntry &entry) { return entry.name == port; });
+}
+
+// A port that a driver puts into the registry's list, or takes away, sets the event that the
+// port dialog's list waits on; before that, nothing sets it.
+void testPortListChanges()
+{
+    serial::PortListChanges changes;
+    check("the registry's list of ports can be watched", changes.watch());
+    check("no change, no event", WaitForSingleObject(changes.event(), 0) == WAIT_TIMEOUT);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(
+            HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_SET_VALUE, &key)
+        != ERROR_SUCCESS) {
+        check("the registry's list of ports can be written", false);
+        return;
+    }
+    const wchar_t name[] = L"COM42";
+    RegSetValueExW(
+        key, L"\\Device\\LatasTest", 0, REG_SZ, reinterpret_cast<const BYTE *>(name), sizeof name);
+    check("a port that comes sets the event",
+        WaitForSingleObject(changes.event(), 5000) == WAIT_OBJECT_0);
+    check("the port that came is listed", listed("COM42"));
+    check("the list can be watched again", changes.watch());
+    RegDeleteValueW(key, L"\\Device\\LatasTest");
+    RegCloseKey(key);
+    check("a port that goes sets the event",
+        WaitForSingleObject(changes.event(), 5000) == WAIT_OBJECT_0);
+    check("the port that went is listed no more", !listed("COM42"));
 }
 
 void testOpenFailures()
@@ -605,6 +654,7 @@ int main(int argc, char **argv)
     LineEnd lineEnd(argv[2]);
 
     testPortList(port);
+    testPortListChanges();
     testOpenFailures();
     testClosedDevice();
     testDcbFromSettings();

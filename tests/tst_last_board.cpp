@@ -1,0 +1,236 @@
+// The last USB board: which port the window starts on, and what is remembered when a port opens,
+// on a fake device tree with the settings in a folder of the test's own.
+#include "command_line.h"
+#include "fake_system.h"
+#include "last_board.h"
+#include "main_window.h"
+#include "modal_boxes.h"
+#include "pty_controller.h"
+#include "serial_device_posix.h"
+#include "virtual_scheduler.h"
+#include "window_controls.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Change { None, Replugged, Repointed, SettingsAreAFolder };
+
+constexpr char kUno[] = "usb-Arduino_Uno_7583-if00";
+constexpr char kMega[] = "usb-Arduino_Mega_9941-if00";
+
+// The window as the program starts it, with the given options, on the virtual clock.
+struct Start
+{
+    explicit Start(const QStringList &options)
+    {
+        commandLine.process(QStringList {"latasrgb"} + options);
+        window = std::make_unique<MainWindow>(clock, std::make_unique<serial::PosixDevice>());
+        lastBoard.startWindow(*window, commandLine);
+    }
+
+    // "Activar" and its tick: true when the port opened.
+    bool activate()
+    {
+        ModalBoxes boxes;
+        WindowControls(*window).activateButton->click();
+        clock.advanceBy(100ms);
+        return boxes.records().isEmpty();
+    }
+
+    VirtualScheduler clock;
+    CommandLine commandLine;
+    LastBoard lastBoard;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+class TestLastBoard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void portAtTheStart_data();
+    void portAtTheStart();
+    void rememberedWhenItsPortOpens_data();
+    void rememberedWhenItsPortOpens();
+    void settingsThatCannotBeWrittenChangeNothing();
+
+private:
+    // The settings file as the program names it, inside the test's folder.
+    QString settingsFile() const { return m_settings->filePath("LatasRGB/LatasRGB.conf"); }
+    void writeSettings(const QByteArray &content) const;
+    QString rememberedBoard() const;
+
+    std::unique_ptr<QTemporaryDir> m_settings;
+};
+
+// The user's settings of this process are the test's, in a new folder for each case, so that
+// nothing that QSettings keeps in the process carries over.
+void TestLastBoard::init()
+{
+    m_settings = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_settings->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings->path());
+    QVERIFY(QDir().mkpath(m_settings->filePath("LatasRGB")));
+}
+
+void TestLastBoard::writeSettings(const QByteArray &content) const
+{
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// The board as the file holds it (a QSettings of this process would answer from its cache).
+QString TestLastBoard::rememberedBoard() const
+{
+    QFile file(settingsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray key = "lastUsbBoard=";
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return QString::fromUtf8(line.mid(key.size()));
+    }
+    return QString();
+}
+
+void TestLastBoard::portAtTheStart_data()
+{
+    // "<dev>" stands for the device folder, "<by-id>" for its stable names' folder.
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("port"); // "<by-id>" as above; empty: the board's stable name
+    const QByteArray uno = QByteArray("lastUsbBoard=<by-id>/") + kUno + "\n";
+    const int none = int(Change::None);
+    QTest::newRow("board plugged in") << uno << none << QStringList() << "";
+    QTest::newRow("board plugged in again as ttyACM1")
+        << uno << int(Change::Replugged) << QStringList() << "";
+    QTest::newRow("board not plugged in")
+        << QByteArray("lastUsbBoard=<by-id>/") + kMega << none << QStringList() << "COM1";
+    QTest::newRow("nothing remembered") << QByteArray() << none << QStringList() << "COM1";
+    QTest::newRow("port given") << uno << none << QStringList {"--port", "/dev/ttyS2"}
+                                << "/dev/ttyS2";
+    static const char garbage[] = "\xff\xfe[[\0=\n=lastUsbBoard\n[";
+    QTest::newRow("garbage") << QByteArray(garbage, sizeof garbage - 1) << none << QStringList()
+                             << "COM1";
+    QTest::newRow("a list of names") << QByteArray("lastUsbBoard=<by-id>/") + kUno + ", x\n"
+                                     << none << QStringList() << "COM1";
+    QTest::newRow("a kernel name")
+        << QByteArray("lastUsbBoard=<dev>/ttyACM0\n") << none << QStringList() << "COM1";
+    QTest::newRow("a way out of the stable names")
+        << QByteArray("lastUsbBoard=<by-id>/../../ttyACM0\n") << none << QStringList() << "COM1";
+    QTest::newRow("a built-in port's stable name")
+        << QByteArray("lastUsbBoard=<by-id>/pci-uart-if00\n") << none << QStringList() << "COM1";
+    QTest::newRow("stable name pointed at a file that is no port")
+        << uno << int(Change::Repointed) << QStringList() << "COM1";
+    QTest::newRow("settings that cannot be read")
+        << QByteArray() << int(Change::SettingsAreAFolder) << QStringList() << "COM1";
+}
+
+// The window starts on the remembered board's port where that board is plugged in now, and on
+// "COM1" whatever else the settings hold; nothing opens until "Activar".
+void TestLastBoard::portAtTheStart()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(int, change);
+    QFETCH(QStringList, options);
+    QFETCH(QString, port);
+    FakeSystem system;
+    PtyController uno;
+    PtyController replugged;
+    system.addUart("ttyS0", {});
+    system.relink("pci-uart-if00", "ttyS0");
+    const QString stable = system.addUsbBoard("ttyACM0", "Arduino", "Uno", kUno, uno.path());
+    const QString byId = system.dev() + "/serial/by-id";
+    if (Change(change) == Change::Replugged) {
+        system.removeUsbBoard("ttyACM0", kUno);
+        system.addUsbBoard("ttyACM1", "Arduino", "Uno", kUno, replugged.path());
+    } else if (Change(change) == Change::Repointed) {
+        QFile(system.dev() + "/sda").open(QIODevice::WriteOnly);
+        system.relink(kUno, "sda");
+    }
+    if (Change(change) == Change::SettingsAreAFolder)
+        QVERIFY(QDir().mkpath(settingsFile()));
+    else
+        writeSettings(
+            settings.replace("<by-id>", byId.toUtf8()).replace("<dev>", system.dev().toUtf8()));
+
+    ModalBoxes boxes;
+    Start start(options);
+    const WindowControls ui(*start.window);
+    QCOMPARE(ui.comPort->portName(), port.isEmpty() ? stable : port);
+    QVERIFY(!ui.comPort->isOpen());
+    QCOMPARE(boxes.records().size(), 0);
+    if (port.isEmpty()) {
+        QVERIFY(start.activate());
+        PtyController &board = Change(change) == Change::Replugged ? replugged : uno;
+        QCOMPARE(board.takeBytes(), QByteArray("700"));
+    }
+}
+
+void TestLastBoard::rememberedWhenItsPortOpens_data()
+{
+    QTest::addColumn<QString>("opened"); // "@" stands for the device folder
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("remembered"); // the Uno replaces the Mega
+    QTest::newRow("board by its stable name")
+        << QString("@/serial/by-id/") + kUno << QStringList() << true;
+    QTest::newRow("board by its kernel name") << "@/ttyACM0" << QStringList() << true;
+    QTest::newRow("board named on the command line")
+        << "@/ttyACM0" << QStringList {"--port", "@/ttyACM0"} << false;
+    QTest::newRow("built-in port") << "COM1" << QStringList() << false;
+    QTest::newRow("pseudo-terminal") << "pty" << QStringList() << false;
+}
+
+// A USB board whose port opens is remembered by its stable name and replaces the board remembered
+// before; any other port leaves the memory as it was.
+void TestLastBoard::rememberedWhenItsPortOpens()
+{
+    QFETCH(QString, opened);
+    QFETCH(QStringList, options);
+    QFETCH(bool, remembered);
+    FakeSystem system;
+    PtyController uno;
+    PtyController uart;
+    PtyController pty;
+    system.addUart("ttyS0", uart.path());
+    const QString stable = system.addUsbBoard("ttyACM0", "Arduino", "Uno", kUno, uno.path());
+    const QString mega = system.dev() + "/serial/by-id/" + kMega;
+    writeSettings("lastUsbBoard=" + mega.toUtf8() + "\n");
+    opened.replace("@", system.dev());
+    options.replaceInStrings("@", system.dev());
+
+    Start start(options);
+    const WindowControls ui(*start.window);
+    QCOMPARE(ui.comPort->portName(), options.isEmpty() ? "COM1" : opened);
+    ui.comPort->setPortName(opened == "pty" ? pty.path() : opened);
+    QVERIFY(start.activate());
+    QCOMPARE(rememberedBoard(), remembered ? stable : mega);
+}
+
+void TestLastBoard::settingsThatCannotBeWrittenChangeNothing()
+{
+    FakeSystem system;
+    PtyController uno;
+    system.addUsbBoard("ttyACM0", "Arduino", "Uno", kUno, uno.path());
+    QVERIFY(QDir().mkpath(settingsFile()));
+    ModalBoxes boxes;
+    Start start({});
+    WindowControls(*start.window).comPort->setPortName(system.dev() + "/ttyACM0");
+    QVERIFY(start.activate());
+    QCOMPARE(uno.takeBytes(), QByteArray("700"));
+    QCOMPARE(boxes.records().size(), 0);
+    QVERIFY(QFileInfo(settingsFile()).isDir());
+}
+
+QTEST_MAIN(TestLastBoard)
+#include "tst_last_board.moc"

@@ -58,8 +58,11 @@ public:
 signals:
     // Every open (true) and every close (false), for the connection lamp.
     void connectionChanged(bool connected);
+    // The port's name has changed.
+    void portNameChanged(const QString &portName);
 
 private:
+    void rename(const QString &port);
     template<class T> void change(T &field, const T &value);
     void applyConfiguration();
     void release() noexcept;

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -177,6 +178,18 @@ void PortDialog::readPortsAgain()
     } catch (const Exception &) {
         // Kept as it was: the dialog is open, and its next opening reports the reading error.
     }
+}
+
+void PortDialog::accept()
+{
+    const QString portName = setup().portName;
+    if (const QString refusal = m_portCheck && !portName.isEmpty() ? m_portCheck(portName) : QString();
+        !refusal.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), refusal, QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    QDialog::accept();
 }
 
 PortSetup PortDialog::setup() const

@@ -73,10 +73,11 @@ void TestAccessibility::namesAndDescriptions_data()
         {"blueLevelEdit", "Nivel de azul", "De 0 a 255"},
         {"connectionLamp", "Lámpara de conexión", "Desconectado"},
         {"pcSequenceLamp", "Lámpara de Secuencia PC1", "Apagada: la secuencia no se repite"},
-        {"channelPicture1", "Canal 1", "La lata en uso"},
-        {"channelPicture2", "Canal 2", "Disponible próximamente"},
-        {"channelPicture3", "Canal 3", "Disponible próximamente"},
-        {"channelPicture4", "Canal 4", "Disponible próximamente"},
+        // A channel's picture says its board and its colour, and whether it is shown and selected.
+        {"channelPicture1", "Canal 1", "Placa en %port; mostrado; seleccionado"},
+        {"channelPicture2", "Canal 2", "Sin placa"},
+        {"channelPicture3", "Canal 3", "Sin placa"},
+        {"channelPicture4", "Canal 4", "Sin placa"},
         {"mixPanel", "Ningún color todavía",
             "Color resultante: el último color elegido para las luces"},
         {"creditLabel", "Autoría: LatasRGB",
@@ -99,7 +100,8 @@ void TestAccessibility::namesAndDescriptions()
     QWidget *widget = rig.window->findChild<QWidget *>(control);
     QVERIFY(widget);
     QCOMPARE(accessibleName(widget), name);
-    QCOMPARE(accessibleDescription(widget), description);
+    QCOMPARE(accessibleDescription(widget),
+        QString(description).replace(QStringLiteral("%port"), rig.board.path()));
 }
 
 // Without a name of its own a control is read by its group box's title, so eight buttons would

@@ -103,6 +103,7 @@ void TestUserManual::boxesOfTheWindow()
     window.findChild<QAction *>(QStringLiteral("actionTheory"))->trigger();
     QTest::mouseClick(
         window.findChild<QWidget *>(QStringLiteral("channelPicture2")), Qt::LeftButton);
+    press("presetWhiteButton"); // a channel without a board
 
     QCOMPARE(boxes.records().size(), 9);
     const QStringList missing = unquoted(boxes.records());

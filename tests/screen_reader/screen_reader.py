@@ -48,10 +48,10 @@ EXPECTED = [
     ("text", "Nivel de azul", "De 0 a 255"),
     ("filler", "Lámpara de conexión", "Desconectado"),
     ("filler", "Lámpara de Secuencia PC1", "Apagada: la secuencia no se repite"),
-    ("filler", "Canal 1", "La lata en uso"),
-    ("filler", "Canal 2", "Disponible próximamente"),
-    ("filler", "Canal 3", "Disponible próximamente"),
-    ("filler", "Canal 4", "Disponible próximamente"),
+    ("filler", "Canal 1", "Placa en {port}; mostrado; seleccionado"),
+    ("filler", "Canal 2", "Sin placa"),
+    ("filler", "Canal 3", "Sin placa"),
+    ("filler", "Canal 4", "Sin placa"),
     ("frame", "Ningún color todavía",
      "Color resultante: el último color elegido para las luces"),
     ("label", "Autoría: LatasRGB", "Un clic muestra u oculta las casillas de letras R, G y B"),
@@ -230,6 +230,7 @@ def check(latasrgb, processes):
     reader = ScreenReader(wait_for("LatasRGB's window", built_window, START_SECONDS))
 
     for role, name, description in EXPECTED:
+        description = description.replace("{port}", os.ttyname(slave))
         found = reader.find(role, name)
         if found.description != description:
             raise Failure(f"{role} {name!r} is described as {found.description!r}")

@@ -1,6 +1,7 @@
 #include "port_dialog.h"
 
 #include "com_port_error.h"
+#include "notices.h"
 #include "port_watcher.h"
 #include "serial_device.h"
 
@@ -185,7 +186,8 @@ void PortDialog::accept()
     const QString portName = setup().portName;
     if (const QString refusal = m_portCheck && !portName.isEmpty() ? m_portCheck(portName) : QString();
         !refusal.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(), refusal, QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, windowTitle(), refusal, QMessageBox::NoButton, this);
+        Notices::setUpOkButton(box);
         box.exec();
         return;
     }

@@ -348,8 +348,10 @@ void TestVirtualBoard::boardUartReadsThePcsBits()
     const QByteArray received = receiveAtBoard(sent, format);
     for (const char byte : received) {
         Command command;
-        if (controller.receive(static_cast<uint8_t>(byte), 0, command))
+        if (controller.receive(static_cast<uint8_t>(byte), 0, command)
+            == CodeReader::Result::Code) {
             read += commandDigits(command);
+        }
     }
     QCOMPARE(read, codes);
     if (format == kBoardFormat)

@@ -37,8 +37,10 @@ void VirtualBoard::receive(const QByteArray &bytes, const UartFormat &format)
     const auto atMs = static_cast<uint16_t>(m_now.count());
     for (const char byte : receiveAtBoard(bytes, format)) {
         Command command;
-        if (!m_controller.receive(static_cast<uint8_t>(byte), atMs, command))
+        if (m_controller.receive(static_cast<uint8_t>(byte), atMs, command)
+            != CodeReader::Result::Code) {
             continue;
+        }
         m_recentCodes.push_back({m_now, command});
         if (m_recentCodes.size() > kRecentCodeCount)
             m_recentCodes.pop_front();

@@ -4,6 +4,7 @@
 #include "announced_ports.h"
 #include "modal_boxes.h"
 #include "port_dialog.h"
+#include "program_port.h"
 #include "serial_device_posix.h"
 #include "window_rig.h"
 
@@ -15,6 +16,8 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -121,6 +124,8 @@ private slots:
     void boardSaysWhetherItRestarts();
     void boardProcessAnnouncesAndWithdraws_data();
     void boardProcessAnnouncesAndWithdraws();
+    void boardProcessRestartsWhenItsPortOpens_data();
+    void boardProcessRestartsWhenItsPortOpens();
     void dialogOffersAnnouncedBoards();
 };
 
@@ -437,6 +442,77 @@ void TestAnnouncedPorts::boardProcessAnnouncesAndWithdraws()
     }
     QCOMPARE(QFileInfo(name).isSymLink(), !withdrawn);
     QVERIFY(serial::listAnnouncedPorts(folder.toStdString()).empty());
+}
+
+void TestAnnouncedPorts::boardProcessRestartsWhenItsPortOpens_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("restarts");
+    QTest::addColumn<QByteArrayList>("codes");
+
+    QTest::newRow("--restart-on-open --boot-ms 2000")
+        << QStringList {"--restart-on-open", "--boot-ms", "2000"} << true << QByteArrayList {"850"};
+    QTest::newRow("by default, no restart")
+        << QStringList {} << false << QByteArrayList {"750", "850"};
+}
+
+// The real program on real time: it says in its announcement whether it restarts; a program
+// that opens its port and writes the probe and a code at once hears the greeting, after the
+// boot time when the board restarts (the code lost in it) and at once when it does not; a code
+// after the greeting arrives. Ended by SIGTERM, it withdraws the link and its flags.
+void TestAnnouncedPorts::boardProcessRestartsWhenItsPortOpens()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, restarts);
+    QFETCH(QByteArrayList, codes);
+
+    QTemporaryDir runtime;
+    const RuntimeFolderScope scope(runtime.path());
+    QProcess board;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    board.setProcessEnvironment(environment);
+    board.start(QStringLiteral(LATAS_BOARD_PROGRAM), options);
+    QVERIFY(board.waitForStarted());
+    const QString name = QString::fromStdString(
+        linkName(QString::fromStdString(serial::announceFolder()), board.processId()));
+    // Its port named: the board runs, its start greeting written long before the opening.
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += board.readAllStandardError()).contains("puerto "), 20000);
+    QVERIFY(QFileInfo(name).isSymLink());
+    const std::optional<serial::PortEntry> entry = listedEntry(name);
+    QVERIFY(entry);
+    QCOMPARE(entry->restartsOnOpen, restarts);
+
+    ProgramPort port(name);
+    QVERIFY(port.isOpen());
+    QElapsedTimer opened;
+    opened.start();
+    port.dropUnread();
+    QVERIFY(port.write("\n\n\n750"));
+    QByteArray heard;
+    QTRY_VERIFY_WITH_TIMEOUT((heard += port.readAll()).contains(kBoardGreeting), 20000);
+    const qint64 greetedAfter = opened.elapsed();
+    qInfo("greeting heard %lld ms after the opening", greetedAfter);
+    QCOMPARE(heard, QByteArray(kBoardGreeting));
+    if (restarts) // longer than an Uno's, so that the boot time given is seen to count
+        QVERIFY2(greetedAfter >= 2000, QByteArray::number(greetedAfter).constData());
+    QVERIFY(port.write("850"));
+
+    QByteArrayList read;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            while (board.canReadLine())
+                read.append(board.readLine().split(' ').last().trimmed());
+            return read.contains("850");
+        }(),
+        20000);
+    QCOMPARE(read, codes);
+
+    ::kill(static_cast<pid_t>(board.processId()), SIGTERM);
+    QVERIFY(board.waitForFinished(20000));
+    QVERIFY(!QFileInfo(name).isSymLink());
+    QVERIFY(!QFileInfo::exists(name + ".flags"));
 }
 
 // "Seleccionar COM de Arduino" lists the announced boards next to the system's ports.

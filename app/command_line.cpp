@@ -2,19 +2,10 @@
 
 #include "main_window.h"
 #include "remote_error.h"
+#include "toolkit_options.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
-namespace {
-
-// Qt's documented options of every application: those that take a value, and switches.
-constexpr const char *kToolkitOptionsWithValue[] = {"style", "stylesheet", "qmljsdebugger",
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "session", "display", "geometry", "dialogs", "fontengine"};
-constexpr const char *kToolkitSwitches[] = {"widgetcount", "reverse"};
-
-} // namespace
 
 CommandLine::CommandLine()
     : m_port(QStringLiteral("port"),
@@ -49,14 +40,9 @@ CommandLine::CommandLine()
     m_parser.addOption(m_port);
     m_parser.addOption(m_manual);
     m_parser.addOptions({m_oscPort, m_oscBind, m_midiIn, m_midiChannel});
-    for (const char *name : kToolkitOptionsWithValue)
-        m_toolkitOptions.append(QCommandLineOption(QString::fromLatin1(name), QString(), "value"));
-    for (const char *name : kToolkitSwitches)
-        m_toolkitOptions.append(QCommandLineOption(QString::fromLatin1(name), QString()));
-    for (QCommandLineOption &option : m_toolkitOptions) {
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        m_parser.addOption(option);
-    }
+    // Qt's own options: known here, so that the arguments can be checked before the application
+    // object takes them out.
+    m_parser.addOptions(toolkitOptions());
 }
 
 QString CommandLine::problemWith(const QStringList &arguments)

@@ -53,7 +53,4 @@ private:
     QCommandLineOption m_oscBind;
     QCommandLineOption m_midiIn;
     QCommandLineOption m_midiChannel;
-    // Qt's own options, hidden from the help: known here, so that the arguments can be checked
-    // before the application object takes them out.
-    QList<QCommandLineOption> m_toolkitOptions;
 };

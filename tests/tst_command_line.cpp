@@ -72,6 +72,10 @@ private slots:
     void wrongCommandLines();
     void wrongCommandLineEndsWithoutADisplay_data();
     void wrongCommandLineEndsWithoutADisplay();
+#ifdef LATAS_BOARD_PROGRAM
+    void boardCommandLineNeedsNoDisplay_data();
+    void boardCommandLineNeedsNoDisplay();
+#endif
 };
 
 void TestCommandLine::portToStartOn_data()
@@ -269,6 +273,56 @@ void TestCommandLine::wrongCommandLineEndsWithoutADisplay()
     QVERIFY2(error.startsWith("latasrgb: ") && error.contains(printed) && error.count('\n') == 1,
         qPrintable(error));
 }
+
+#ifdef LATAS_BOARD_PROGRAM
+void TestCommandLine::boardCommandLineNeedsNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("printed"); // on standard output when 0, else on standard error
+
+    QTest::newRow("--help") << QStringList {"--help"} << 0 << "--restart-on-open";
+    QTest::newRow("--version") << QStringList {"--version"} << 0
+                               << QStringLiteral("latasrgb-placa " LATAS_VERSION "\n");
+    QTest::newRow("unknown option") << QStringList {
+        "--bogus"} << 2 << "latasrgb-placa: Unknown option 'bogus'. See 'latasrgb-placa --help'.\n";
+    QTest::newRow("--boot-ms alone")
+        << QStringList {"--boot-ms", "500"} << 2
+        << "latasrgb-placa: --boot-ms is the time of a restart: it needs --restart-on-open. See "
+           "'latasrgb-placa --help'.\n";
+    QTest::newRow("--boot-ms not a number")
+        << QStringList {"--restart-on-open", "--boot-ms", "1s"} << 2
+        << "latasrgb-placa: --boot-ms takes a number of milliseconds from 0 to 60000, not '1s'. "
+           "See 'latasrgb-placa --help'.\n";
+}
+
+// The virtual board's program, with no display to reach: its help, its version and a wrong
+// option are printed and end it, never the platform plugin's abort.
+void TestCommandLine::boardCommandLineNeedsNoDisplay()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, printed);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(environment);
+    program.start(LATAS_BOARD_PROGRAM, options);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    if (exitCode == 0) {
+        QVERIFY2(output.contains(printed), qPrintable(output));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    } else {
+        QCOMPARE(error, printed);
+    }
+}
+#endif
 
 QTEST_MAIN(TestCommandLine)
 #include "tst_command_line.moc"

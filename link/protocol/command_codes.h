@@ -65,3 +65,19 @@ constexpr const char *commandDigits(Command command)
 {
     return kCommandCodes[static_cast<int>(command)].digits;
 }
+
+// The board's only words to the PC. Its firmware writes the greeting once it has started and
+// reads codes from then on: after power-on, after each reset (an Uno resets when its port is
+// opened, and its bootloader drops what arrives meanwhile), and whenever the probe asks for it.
+// A program that never reads the line loses nothing by it. The greeting holds no digit and a
+// single line feed, so a board that hears it (a line looped back) reads no code and no probe in it.
+static constexpr char kBoardGreeting[] = "LatasRGB\r\n";
+static constexpr int kBoardGreetingLength = sizeof(kBoardGreeting) - 1;
+
+// Three line feeds: what the PC may send once, right after it opens the port, to ask a board
+// that is already running for its greeting. A board of the three-digit protocol takes them as
+// nothing: they hold no digit, so a reader that keeps digits skips them or drops the partial code
+// they fall in; a reader that takes any three bytes as a code finds an unknown code and stays in
+// step; a reader of lines sees empty lines.
+static constexpr char kGreetingProbe[] = "\n\n\n";
+static constexpr int kGreetingProbeLength = sizeof(kGreetingProbe) - 1;

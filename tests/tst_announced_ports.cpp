@@ -333,7 +333,9 @@ void TestAnnouncedPorts::dialogOffersAnnouncedBoards()
                 for (int i = 0; i < PortDialogControls(*dialog).portBox->count(); ++i) {
                     offered.append(PortDialogControls(*dialog).portBox->itemText(i));
                     if (offered.last() == QString::fromStdString(announcement.name()))
-                        description = PortDialogControls(*dialog).portBox->itemData(i, Qt::ToolTipRole).toString();
+                        description = PortDialogControls(*dialog)
+                                          .portBox->itemData(i, Qt::ToolTipRole)
+                                          .toString();
                 }
             }
             ModalBoxes::closeNormally(modal);

@@ -24,7 +24,7 @@ enum class Command : unsigned char {
     Sequence3,
     Sequence4,
     AudioRhythm,
-    Reset
+    Reset // the last: a new command goes before it
 };
 
 struct CommandCode
@@ -64,6 +64,8 @@ static constexpr int kCommandCount = sizeof(kCommandCodes) / sizeof(kCommandCode
 // digits of its own: the lookup below and the firmware's reader rely on it.
 constexpr bool codesFollowTheEnumeration()
 {
+    if (kCommandCount != static_cast<int>(Command::Reset) + 1)
+        return false;
     for (int i = 0; i < kCommandCount; ++i) {
         const char *digits = kCommandCodes[i].digits;
         if (static_cast<int>(kCommandCodes[i].command) != i)

@@ -44,7 +44,7 @@ constexpr const Preset *findPreset(Command command)
     return nullptr;
 }
 
-constexpr bool sameText(const char *a, const char *b)
+constexpr bool samePresetName(const char *a, const char *b)
 {
     while (*a != '\0' && *a == *b) {
         ++a;
@@ -64,7 +64,7 @@ constexpr bool presetsAreDistinct()
             if (a.command == b.command
                 || (a.red == b.red && a.green == b.green && a.blue == b.blue))
                 return false;
-            if (sameText(a.name, b.name) || sameText(a.oscName, b.oscName))
+            if (samePresetName(a.name, b.name) || samePresetName(a.oscName, b.oscName))
                 return false;
         }
     }

@@ -1,4 +1,4 @@
-// The colour's handlers: the channel steps and the eight presets.
+// The colour's handlers: the channel steps and the presets.
 #include "main_window.h"
 
 #include "ui_main_window.h"
@@ -6,18 +6,9 @@
 #include "levels.h"
 #include "number_conversion.h"
 #include "panel.h"
+#include "presets.h"
 
 #include <array>
-#include <utility>
-
-// A preset colour: its three levels and its command. The panel shows their colour.
-struct MainWindow::Preset
-{
-    std::int32_t red;
-    std::int32_t green;
-    std::int32_t blue;
-    Command command;
-};
 
 // A channel step: which channel (0 red, 1 green, 2 blue), up or down, and its command.
 struct MainWindow::Step
@@ -33,24 +24,13 @@ constexpr int kStepSize = 5;
 constexpr std::int32_t kHighestBeforeUp = 245;
 constexpr std::int32_t kLowestBeforeDown = 5;
 
-// The preset colours by the names their buttons carry for a screen reader.
-constexpr std::pair<QRgb, const char *> kPresetNames[] = {
-    {qRgb(0, 0, 0), "Negro"},
-    {qRgb(255, 0, 0), "Rojo"},
-    {qRgb(0, 255, 0), "Verde"},
-    {qRgb(0, 0, 255), "Azul"},
-    {qRgb(255, 255, 255), "Blanco"},
-    {qRgb(255, 0, 255), "Fucsia"},
-    {qRgb(255, 255, 0), "Amarillo"},
-    {qRgb(0, 255, 255), "Aguamarina"},
-};
-
-// A colour as a screen reader says it: the preset's name where it is one, otherwise its levels.
+// A colour as a screen reader says it: the preset's name where it is one (the name its button
+// carries), otherwise its levels.
 QString colourName(const QColor &colour)
 {
-    for (const auto &[rgb, name] : kPresetNames) {
-        if (colour.rgb() == rgb)
-            return QString::fromUtf8(name);
+    for (const Preset &preset : kPresets) {
+        if (colour.rgb() == qRgb(preset.red, preset.green, preset.blue))
+            return QString::fromUtf8(preset.name);
     }
     return QStringLiteral("Rojo %1, verde %2, azul %3")
         .arg(colour.red())
@@ -126,44 +106,4 @@ void MainWindow::applyPreset(const Preset &preset)
     m_ui->greenLevelEdit->setText(levelText(preset.green));
     m_ui->blueLevelEdit->setText(levelText(preset.blue));
     send(preset.command);
-}
-
-void MainWindow::presetBlack()
-{
-    applyPreset({0, 0, 0, Command::Black});
-}
-
-void MainWindow::presetRed()
-{
-    applyPreset({255, 0, 0, Command::Red});
-}
-
-void MainWindow::presetGreen()
-{
-    applyPreset({0, 255, 0, Command::Green});
-}
-
-void MainWindow::presetBlue()
-{
-    applyPreset({0, 0, 255, Command::Blue});
-}
-
-void MainWindow::presetWhite()
-{
-    applyPreset({255, 255, 255, Command::White});
-}
-
-void MainWindow::presetFuchsia()
-{
-    applyPreset({255, 0, 255, Command::Fuchsia});
-}
-
-void MainWindow::presetYellow()
-{
-    applyPreset({255, 255, 0, Command::Yellow});
-}
-
-void MainWindow::presetAqua()
-{
-    applyPreset({0, 255, 255, Command::Aqua});
 }

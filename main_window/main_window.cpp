@@ -10,10 +10,28 @@
 #include "error_box.h"
 #include "fonts.h"
 #include "notices.h"
+#include "presets.h"
 
 #include <chrono>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// The button of a row of the presets' table: "preset" and the row's OSC name with a capital
+// ("red" gives presetRedButton). A row without its button in the window description is a
+// mistake that every test of the window shows at once.
+Button &presetButton(QWidget &window, const Preset &preset)
+{
+    QString name = QString::fromLatin1(preset.oscName);
+    name = QStringLiteral("preset%1%2Button").arg(name.left(1).toUpper(), name.mid(1));
+    auto *button = window.findChild<Button *>(name);
+    if (!button)
+        qFatal("The window has no button %s for the preset %s", qPrintable(name), preset.name);
+    return *button;
+}
+
+} // namespace
 
 MainWindow::MainWindow(
     Scheduler &scheduler, std::unique_ptr<serial::Device> device, QWidget *parent)
@@ -81,24 +99,22 @@ void MainWindow::bindEvents()
         {ui.greenDownButton, &MainWindow::stepGreenDown},
         {ui.blueUpButton, &MainWindow::stepBlueUp},
         {ui.blueDownButton, &MainWindow::stepBlueDown},
-        {ui.presetBlackButton, &MainWindow::presetBlack},
-        {ui.presetRedButton, &MainWindow::presetRed},
-        {ui.presetGreenButton, &MainWindow::presetGreen},
-        {ui.presetBlueButton, &MainWindow::presetBlue},
-        {ui.presetWhiteButton, &MainWindow::presetWhite},
         {ui.pcSequenceButton, &MainWindow::togglePcSequence},
         {ui.sequence1Button, &MainWindow::startSequence1},
         {ui.sequence2Button, &MainWindow::startSequence2},
         {ui.resetButton, &MainWindow::resetController},
-        {ui.presetFuchsiaButton, &MainWindow::presetFuchsia},
-        {ui.presetYellowButton, &MainWindow::presetYellow},
-        {ui.presetAquaButton, &MainWindow::presetAqua},
         {ui.sequence3Button, &MainWindow::startSequence3},
         {ui.audioRhythmButton, &MainWindow::startAudioRhythm},
         {ui.sequence4Button, &MainWindow::startSequence4},
     };
     for (const auto &[button, handler] : buttons)
         button->setOnClick(run(handler));
+    // Each preset's button applies its row of the presets' table, bound by member pointer as the
+    // handlers above are.
+    using PresetHandler = void (MainWindow::*)(const Preset &);
+    const PresetHandler apply = &MainWindow::applyPreset;
+    for (const Preset &preset : kPresets)
+        presetButton(*this, preset).setOnClick([this, apply, &preset] { (this->*apply)(preset); });
 
     const std::pair<QAction *, Handler> menu[] = {
         {ui.actionQuit, &MainWindow::quit},

@@ -14,6 +14,7 @@
 
 class ComPort;
 struct PortSetup;
+struct Preset;
 
 namespace Ui {
 class MainWindow;
@@ -45,7 +46,6 @@ signals:
     void portOpened(const QString &portName);
 
 private:
-    struct Preset;
     struct Step;
 
     void bindEvents();
@@ -75,15 +75,6 @@ private:
     void stepGreenDown();
     void stepBlueUp();
     void stepBlueDown();
-    // Presets
-    void presetBlack();
-    void presetRed();
-    void presetGreen();
-    void presetBlue();
-    void presetWhite();
-    void presetFuchsia();
-    void presetYellow();
-    void presetAqua();
     // Sequences and controller modes
     void togglePcSequence();
     void onBlackStepTick();

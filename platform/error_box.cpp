@@ -1,6 +1,6 @@
 #include "error_box.h"
 
-#include "application.h"
+#include "application_title.h"
 #include "exception.h"
 #include "notices.h"
 

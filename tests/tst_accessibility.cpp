@@ -1,6 +1,7 @@
 // The window as a screen reader meets it through Qt's accessibility interface: the names and
 // descriptions of the controls whose captions do not say what they do, the lamps' descriptions
 // that follow their state, and the mix panel named after the colour it shows.
+#include "presets.h"
 #include "window_rig.h"
 
 #include <QAccessible>
@@ -120,7 +121,7 @@ void TestAccessibility::everyControlHasANameOfItsOwn()
         QVERIFY2(!name.isEmpty() && !(group && name == group->title()),
             qPrintable(widget->objectName() + " is read as \"" + name + "\""));
     }
-    QCOMPARE(controls, 23 + 2 + 4 + 1 + 3);
+    QCOMPARE(controls, 15 + kPresetCount + 2 + 4 + 1 + 3);
 }
 
 void TestAccessibility::lampsDescribeTheirState()

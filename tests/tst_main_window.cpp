@@ -5,6 +5,7 @@
 #include "error_box.h"
 #include "flaky_device.h"
 #include "modal_boxes.h"
+#include "presets.h"
 #include "unprivileged_scope.h"
 #include "window_rig.h"
 
@@ -79,6 +80,8 @@ private slots:
     void activationTwiceGivesOneTickThenAnother();
     void presets_data();
     void presets();
+    void everyPresetOfTheTable_data();
+    void everyPresetOfTheTable();
     void codesFollowEachOtherWithNothingBetween();
     void activatingAMissingPortFails();
     void activationFailuresAndTheDialoutHint_data();
@@ -261,8 +264,8 @@ void TestMainWindow::activationOpensThePortAndUnlocksAfterOneTick()
     ui.greenLevelEdit->setText("junk");
     rig.clock.advanceBy(1ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
-    QCOMPARE(buttonsOf(window).size(), 23);
-    QCOMPARE(enabledButtons(window).size(), 23);
+    QCOMPARE(buttonsOf(window).size(), 15 + kPresetCount); // a button for each preset
+    QCOMPARE(enabledButtons(window).size(), buttonsOf(window).size());
     QCOMPARE(ui.mixPanel->color(), QColor(Qt::black));
     for (QLineEdit *edit : {ui.redLevelEdit, ui.greenLevelEdit, ui.blueLevelEdit})
         QCOMPARE(edit->text(), QString("0"));
@@ -332,6 +335,43 @@ void TestMainWindow::presets()
             texts);
     }
     QCOMPARE(rig.board.takeBytes(), code + code);
+}
+
+void TestMainWindow::everyPresetOfTheTable_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < kPresetCount; ++row)
+        QTest::newRow(kPresets[row].oscName) << row;
+}
+
+// Each row of the presets' table has one button, which a screen reader calls by the row's name;
+// a click paints the panel with the row's levels and names it so, writes the levels and sends
+// the row's code to the board.
+void TestMainWindow::everyPresetOfTheTable()
+{
+    QFETCH(int, row);
+    const Preset &preset = kPresets[row];
+    WindowRig rig;
+    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
+    QCOMPARE(rig.activate(), QByteArray("700"));
+    ui.redUpButton->click(); // levels that no preset has
+    QCOMPARE(rig.board.takeBytes(), QByteArray("111"));
+
+    QList<Button *> named;
+    for (Button *button : buttonsOf(window)) {
+        if (button->accessibleName() == QString::fromUtf8(preset.name))
+            named.append(button);
+    }
+    QCOMPARE(named.size(), 1);
+    named.first()->click();
+    QCOMPARE(ui.mixPanel->color(), QColor(preset.red, preset.green, preset.blue));
+    QCOMPARE(ui.mixPanel->accessibleName(), QString::fromUtf8(preset.name));
+    QCOMPARE((QStringList {
+                 ui.redLevelEdit->text(), ui.greenLevelEdit->text(), ui.blueLevelEdit->text()}),
+        (QStringList {QString::number(preset.red), QString::number(preset.green),
+            QString::number(preset.blue)}));
+    QCOMPARE(rig.board.takeBytes(), QByteArray(commandDigits(preset.command)));
 }
 
 void TestMainWindow::codesFollowEachOtherWithNothingBetween()

@@ -7,6 +7,7 @@
 #include "can_view.h"
 #include "modal_boxes.h"
 #include "port_dialog.h"
+#include "presets.h"
 #include "program_port.h"
 #include "serial_device_posix.h"
 #include "virtual_board.h"
@@ -126,6 +127,8 @@ private slots:
     void commandLineOfTheRestart_data();
     void commandLineOfTheRestart();
     void levelsFollowTheWindow();
+    void everyPresetOfTheTableReachesTheBoard();
+    void everyCodeHasItsName();
     void windowTitleNamesItsPort();
     void sequenceRunsOnTheBoardsClock();
     void audioRhythmFollowsTheSoundSlider();
@@ -323,6 +326,49 @@ void TestVirtualBoard::commandLineOfTheRestart()
     QVERIFY(!commandLine.asksForTextOnly(arguments));
     QCOMPARE(commandLine.restartOnOpen(), restart);
     QCOMPARE(commandLine.bootTime(), std::chrono::milliseconds(bootMs));
+}
+
+// Each row of the presets' table, from its button in the window: the board takes the row's code,
+// shows the row's levels and lists the code under the row's name.
+void TestVirtualBoard::everyPresetOfTheTableReachesTheBoard()
+{
+    BoardRig rig;
+    rig.activate();
+    for (const Preset &preset : kPresets) {
+        rig.click(rig.ui.sequence1Button); // from a running sequence
+        QCOMPARE(rig.board.mode(), LightShow::Mode::ColourWheel);
+        Button *button = nullptr;
+        for (Button *candidate : rig.window->findChildren<Button *>()) {
+            if (candidate->accessibleName() == QString::fromUtf8(preset.name))
+                button = candidate;
+        }
+        QVERIFY2(button, preset.name);
+        rig.click(button);
+        const Rgb levels {preset.red, preset.green, preset.blue};
+        QVERIFY2(rig.board.output() == levels,
+            qPrintable(
+                QString("%1: board %2").arg(preset.oscName, colourText(rig.board.output()))));
+        QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
+        QCOMPARE(rig.canView()->output(), levels);
+        QCOMPARE(rig.codes().last(), QByteArray(commandDigits(preset.command)));
+        QVERIFY2(rig.codeList()->item(0)->text().endsWith(QString("%1   %2").arg(
+                     commandDigits(preset.command), QString::fromUtf8(preset.name).toLower())),
+            qPrintable(rig.codeList()->item(0)->text()));
+    }
+}
+
+// The board's list names every code it can take; the presets as their table does.
+void TestVirtualBoard::everyCodeHasItsName()
+{
+    QStringList names;
+    for (const CommandCode &code : kCommandCodes) {
+        const QString name = commandName(code.command);
+        QVERIFY2(!name.isEmpty(), code.digits);
+        QVERIFY2(!names.contains(name), qPrintable(name));
+        names.append(name);
+        if (const Preset *preset = findPreset(code.command))
+            QCOMPARE(name, QString::fromUtf8(preset->name).toLower());
+    }
 }
 
 // Two boards are told apart on the task bar by the pseudo-terminal each holds.

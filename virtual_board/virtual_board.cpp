@@ -1,5 +1,7 @@
 #include "virtual_board.h"
 
+#include "presets.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -222,22 +224,16 @@ QString commandName(Command command)
         return QStringLiteral("azul +5");
     case Command::BlueDown:
         return QStringLiteral("azul -5");
+    // A preset by the name its table gives it, in lower case as the other lines are.
     case Command::Black:
-        return QStringLiteral("negro");
     case Command::Red:
-        return QStringLiteral("rojo");
     case Command::Green:
-        return QStringLiteral("verde");
     case Command::Blue:
-        return QStringLiteral("azul");
     case Command::White:
-        return QStringLiteral("blanco");
     case Command::Fuchsia:
-        return QStringLiteral("fucsia");
     case Command::Yellow:
-        return QStringLiteral("amarillo");
     case Command::Aqua:
-        return QStringLiteral("aguamarina");
+        return QString::fromUtf8(findPreset(command)->name).toLower();
     case Command::Sequence1:
         return QStringLiteral("Secuencia 1");
     case Command::Sequence2:

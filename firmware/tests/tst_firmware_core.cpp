@@ -5,6 +5,7 @@
 #include "code_reader.h"
 #include "led_controller.h"
 #include "light_show.h"
+#include "presets.h"
 
 #include "rgb_printing.h"
 
@@ -72,6 +73,8 @@ private slots:
 
     void levelsFollowCodes_data();
     void levelsFollowCodes();
+    void everyPresetSetsItsLevels_data();
+    void everyPresetSetsItsLevels();
     void stepsStopAtTheirBounds();
 
     void sequencesRunUntilAnotherCode_data();
@@ -191,6 +194,31 @@ void TestFirmwareCore::levelsFollowCodes()
     QCOMPARE(light.levels(), levels);
     if (light.mode() == LightShow::Mode::Levels)
         QCOMPARE(light.output(), levels);
+}
+
+void TestFirmwareCore::everyPresetSetsItsLevels_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<Rgb>("levels");
+    for (const Preset &preset : kPresets) {
+        QTest::newRow(preset.oscName) << QByteArray(commandDigits(preset.command))
+                                      << Rgb {preset.red, preset.green, preset.blue};
+    }
+}
+
+// Each preset of the shared table, read from the line, shows its levels and ends a running
+// sequence, from levels that no preset has.
+void TestFirmwareCore::everyPresetSetsItsLevels()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(Rgb, levels);
+    LightShow light;
+    applyCodes(light, "111222222333333333130");
+    QCOMPARE(light.mode(), LightShow::Mode::ColourWheel);
+    applyCodes(light, code, 10);
+    QCOMPARE(light.levels(), levels);
+    QCOMPARE(light.mode(), LightShow::Mode::Levels);
+    QCOMPARE(light.output(), levels);
 }
 
 // Up moves only from 245 or below (so it ends at 250), down only from 5 or above: the same

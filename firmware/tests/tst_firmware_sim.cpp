@@ -3,6 +3,7 @@
 // and A0 takes a voltage.
 
 #include "brightness.h"
+#include "presets.h"
 #include "sim_board.h"
 
 #include "rgb_printing.h"
@@ -136,6 +137,12 @@ void TestFirmwareSim::codesSetTheDuties_data()
     QTest::newRow("bounds") << QByteArray("900111444444444555") << Rgb {240, 250, 255};
     QTest::newRow("up from 250 stays") << QByteArray("900444111666333") << Rgb {250, 255, 250};
     QTest::newRow("reset") << QByteArray("150333999") << Rgb {0, 0, 0};
+    // Every preset of the shared table, read from the image's program memory, after steps that
+    // leave levels no preset has.
+    for (const Preset &preset : kPresets) {
+        QTest::addRow("preset %s after steps", preset.oscName) << QByteArray("111222222333333333")
+                + commandDigits(preset.command) << Rgb {preset.red, preset.green, preset.blue};
+    }
 }
 
 // Exact duties: each channel shows its level's duty through the brightness curve (blue's

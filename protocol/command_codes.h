@@ -24,7 +24,7 @@ enum class Command : unsigned char {
     Sequence3,
     Sequence4,
     AudioRhythm,
-    Reset
+    Reset // the last: a new command goes before it
 };
 
 struct CommandCode
@@ -60,7 +60,35 @@ static constexpr CommandCode kCommandCodes[] = {
 
 static constexpr int kCommandCount = sizeof(kCommandCodes) / sizeof(kCommandCodes[0]);
 
-// The code's three digits (the table is in the order of the enumeration).
+// True when the table lists every command in the order of the enumeration, each with three
+// digits of its own: the lookup below and the firmware's reader rely on it.
+constexpr bool codesFollowTheEnumeration()
+{
+    if (kCommandCount != static_cast<int>(Command::Reset) + 1)
+        return false;
+    for (int i = 0; i < kCommandCount; ++i) {
+        const char *digits = kCommandCodes[i].digits;
+        if (static_cast<int>(kCommandCodes[i].command) != i)
+            return false;
+        for (int d = 0; d < kCommandCodeLength; ++d) {
+            if (digits[d] < '0' || digits[d] > '9')
+                return false;
+        }
+        if (digits[kCommandCodeLength] != '\0')
+            return false;
+        for (int j = 0; j < i; ++j) {
+            const char *other = kCommandCodes[j].digits;
+            if (other[0] == digits[0] && other[1] == digits[1] && other[2] == digits[2])
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(codesFollowTheEnumeration(),
+    "kCommandCodes must list each command once, in the order of Command, with three digits of "
+    "its own");
+
+// The code's three digits.
 constexpr const char *commandDigits(Command command)
 {
     return kCommandCodes[static_cast<int>(command)].digits;

@@ -38,6 +38,8 @@ private slots:
     void guardShowsWhatAHandlerRaises_data();
     void guardShowsWhatAHandlerRaises();
     void failuresWhileABoxIsOpenAreCountedNotStacked();
+    void countUnderTheBoxInWords_data();
+    void countUnderTheBoxInWords();
     void aHintStaysWhenFailuresAreCountedUnderIt();
     void startUpFailureShowsOneBoxAndReturnsZero();
     void oneTerminationWatcherAtATime();
@@ -211,6 +213,41 @@ void TestPlatform::failuresWhileABoxIsOpenAreCountedNotStacked()
     QCOMPARE(
         boxes.texts(), (QStringList {"WriteFile function failed (win error code: 5)", "next."}));
     QCOMPARE(seen, 1);
+}
+
+void TestPlatform::countUnderTheBoxInWords_data()
+{
+    QTest::addColumn<QStringList>("later"); // the failures while the box of "lost" is open
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("once the same") << QStringList {"lost"}
+                                   << "El error se repitió 1 vez más mientras este aviso estaba "
+                                      "abierto.";
+    QTest::newRow("twice the same") << QStringList {"lost", "lost"}
+                                    << "El error se repitió 2 veces más mientras este aviso "
+                                       "estaba abierto.";
+    QTest::newRow("one other") << QStringList {"gone"}
+                               << "Hubo 1 error más mientras este aviso estaba abierto; el "
+                                  "último: gone.";
+    QTest::newRow("two others") << QStringList {"lost", "gone"}
+                                << "Hubo 2 errores más mientras este aviso estaba abierto; el "
+                                   "último: gone.";
+}
+
+// The line under the box says the count as Spanish does: one "vez", one "error".
+void TestPlatform::countUnderTheBoxInWords()
+{
+    QFETCH(QStringList, later);
+    QFETCH(QString, summary);
+    QString shown;
+    ModalBoxes boxes([&](QWidget &modal) {
+        for (const QString &failure : later)
+            ErrorBox::show(failure);
+        shown = static_cast<QMessageBox &>(modal).informativeText();
+        ModalBoxes::closeNormally(modal);
+    });
+    ErrorBox::show("lost");
+    QCOMPARE(shown, summary);
+    QCOMPARE(boxes.records().size(), 1);
 }
 
 void TestPlatform::aHintStaysWhenFailuresAreCountedUnderIt()

@@ -1,7 +1,7 @@
 // The user manual quotes every box the program shows, word for word: the window is driven into
 // each of them here, and each text and each hint under it must stand in docs/manual/manual.md
-// (with the system's error code as "N", a rejected text as "…", a count as "N" and a port's name
-// as "…", as the manual writes them).
+// (with the system's error code as "N", a rejected text as "…", a count above one as "N" and a
+// port's name as "…", as the manual writes them).
 #include "com_port.h"
 #include "com_port_error.h"
 #include "error_box.h"
@@ -27,7 +27,8 @@ QString asQuoted(QString text)
         QStringLiteral("(win error code: N)"));
     text.replace(QRegularExpression(QStringLiteral("^'.*' is not a valid")),
         QStringLiteral("'…' is not a valid"));
-    text.replace(QRegularExpression(QStringLiteral("^(El error se repitió|Hubo) \\d+")),
+    // A count of one is quoted as it is ("1 vez", "1 error"), a larger one as "N".
+    text.replace(QRegularExpression(QStringLiteral("^(El error se repitió|Hubo) (?!1 )\\d+")),
         QStringLiteral("\\1 N"));
     text.replace(
         QRegularExpression(QStringLiteral("el último: .*$")), QStringLiteral("el último: …"));
@@ -109,20 +110,26 @@ void TestUserManual::boxesOfTheWindow()
     QVERIFY2(missing.isEmpty(), qPrintable("not in the manual:\n" + missing.join('\n')));
 }
 
-// The two lines that count failures under an open box, for the same failure and for others.
+// The two lines that count failures under an open box, for the same failure and for others, with
+// one of them and with more.
 void TestUserManual::repeatsCountedInTheOpenBox()
 {
     const QString failure = ComPortError(serial::Operation::Write, EIO).message();
+    const QString other = ComPortError(serial::Operation::Open, ENOENT).message();
     QStringList summaries;
+    QStringList under; // the failures while the box is open
     ModalBoxes boxes([&](QWidget &modal) {
-        ErrorBox::show(failure);
-        summaries.append(static_cast<QMessageBox &>(modal).informativeText());
-        ErrorBox::show(ComPortError(serial::Operation::Open, ENOENT).message());
-        summaries.append(static_cast<QMessageBox &>(modal).informativeText());
+        for (const QString &latest : under) {
+            ErrorBox::show(latest);
+            summaries.append(static_cast<QMessageBox &>(modal).informativeText());
+        }
         ModalBoxes::closeNormally(modal);
     });
+    under = {failure, other}; // "1 vez", then "2 errores"
     ErrorBox::show(failure);
-    QCOMPARE(summaries.size(), 2);
+    under = {other, failure}; // "1 error", then "2 veces"
+    ErrorBox::show(failure);
+    QCOMPARE(summaries.size(), 4);
 
     QList<ModalBoxes::Record> asRecords;
     for (const QString &summary : summaries)

@@ -56,10 +56,13 @@ int main(int argc, char *argv[])
         writeToStandardError(e.message());
         return CommandLine::kUsageExitCode;
     }
-    LastBoard lastBoard;
-    return Application::run([&commandLine, &lastBoard, &remote] {
+    LastBoard lastBoard(commandLine.port());
+    return Application::run([&lastBoard, &remote] {
         auto window = std::make_unique<MainWindow>();
-        lastBoard.startWindow(*window, commandLine);
+        if (const QString port = lastBoard.startPort(); !port.isEmpty())
+            window->setPortName(port);
+        QObject::connect(window.get(), &MainWindow::portOpened, window.get(),
+            [&lastBoard](const QString &port) { lastBoard.portOpened(port); });
         remote->pressOn(window.get());
         return window;
     });

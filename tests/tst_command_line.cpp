@@ -17,12 +17,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The window as a start with nothing remembered makes it: on the port the command line gives.
 std::unique_ptr<MainWindow> startWith(const QStringList &options, VirtualScheduler &clock)
 {
     CommandLine commandLine;
     commandLine.process(QStringList {"latasrgb"} + options);
     auto window = std::make_unique<MainWindow>(clock, std::make_unique<serial::PosixDevice>());
-    commandLine.applyTo(*window);
+    if (!commandLine.port().isEmpty())
+        window->setPortName(commandLine.port());
     return window;
 }
 

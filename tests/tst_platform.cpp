@@ -1,11 +1,13 @@
 // The toolkit layer: the default error box and its guard, the application title and run, access
-// keys, timers on the virtual clock, and the programmatic click.
+// keys, timers on the virtual clock, the programmatic click, and opening a file in the browser.
 #include "access_keys.h"
 #include "application.h"
 #include "auto_size.h"
+#include "browser_opening.h"
 #include "button.h"
 #include "error_box.h"
 #include "exception.h"
+#include "fake_opener.h"
 #include "fonts.h"
 #include "modal_boxes.h"
 #include "termination_signals.h"
@@ -56,6 +58,10 @@ private slots:
     void programmaticClickRunsOnADisabledButtonAndPassesErrorsOn();
     void clientAreaFitsTheVisibleControls();
     void fontsTakeTheDrawingFaceAndKeepTheirWeight();
+    void browserOpeningTakesTheOpenersAnswer_data();
+    void browserOpeningTakesTheOpenersAnswer();
+    void openerStillRunningIsLeftRunning();
+    void openingLeavesTheEventLoopRunning();
 };
 
 void TestPlatform::errorBoxText_data()
@@ -607,6 +613,66 @@ void TestPlatform::fontsTakeTheDrawingFaceAndKeepTheirWeight()
     QTRY_COMPARE(menuBar->font().family(), face);
     QCOMPARE(menuBar->font().pointSize(), systemMenuBarFont.pointSize());
     QCOMPARE(QApplication::font("QMessageBox").family(), face);
+}
+
+void TestPlatform::browserOpeningTakesTheOpenersAnswer_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("opens") << int(FakeOpener::Answer::Opens) << true << true;
+    QTest::newRow("no method available") << int(FakeOpener::Answer::Refuses) << false << true;
+    QTest::newRow("no opener") << int(FakeOpener::Answer::Missing) << false << false;
+}
+
+// The opener's answer, from the event loop: never within start(), even when there is no opener.
+void TestPlatform::browserOpeningTakesTheOpenersAnswer()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, opened);
+    QFETCH(bool, asked);
+    FakeOpener opener {FakeOpener::Answer(answer)};
+    BrowserOpening opening("/tmp/un manual/index.html", 300ms);
+    QSignalSpy finished(&opening, &BrowserOpening::finished);
+    opening.start();
+    QCOMPARE(finished.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first().first().toBool(), opened);
+    if (asked)
+        QTRY_COMPARE_WITH_TIMEOUT(opener.asked(), QStringList {"/tmp/un manual/index.html"}, 10000);
+    else
+        QCOMPARE(opener.asked(), QStringList());
+    QTest::qWait(0); // a second answer would be queued by now
+    QCOMPARE(finished.size(), 1);
+}
+
+// xdg-open runs a browser that was not running until it is closed: the opening, answered, goes
+// and the browser stays.
+void TestPlatform::openerStillRunningIsLeftRunning()
+{
+    FakeOpener opener(FakeOpener::Answer::StaysOpen);
+    {
+        BrowserOpening opening("/tmp/manual.html", 100ms);
+        QSignalSpy finished(&opening, &BrowserOpening::finished);
+        opening.start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QVERIFY(finished.first().first().toBool());
+        QVERIFY(!opener.ended());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(opener.ended(), 20000);
+}
+
+// The opener answers here only once the event loop has run: an opening that waited for the
+// opener would wait in vain, until its answer time, and take the silence for a browser.
+void TestPlatform::openingLeavesTheEventLoopRunning()
+{
+    FakeOpener opener(FakeOpener::Answer::RefusesWhenTold);
+    BrowserOpening opening("/tmp/manual.html", 5s);
+    QSignalSpy finished(&opening, &BrowserOpening::finished);
+    QTimer::singleShot(0, [&opener] { opener.tell(); });
+    opening.start();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QCOMPARE(finished.first().first().toBool(), false);
 }
 
 QTEST_MAIN(TestPlatform)

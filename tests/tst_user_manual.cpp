@@ -1,10 +1,11 @@
 // The user manual quotes every box the program shows, word for word: the window is driven into
 // each of them here, and each text and each hint under it must stand in docs/manual/manual.md
-// (with the system's error code as "N", a rejected text as "…", a count above one as "N" and a
-// port's name as "…", as the manual writes them).
+// (with the system's error code as "N", a rejected text as "…", a count above one as "N", and a
+// port's name and the manual's place as "…", as the manual writes them).
 #include "com_port.h"
 #include "com_port_error.h"
 #include "error_box.h"
+#include "fake_opener.h"
 #include "modal_boxes.h"
 #include "window_rig.h"
 
@@ -34,6 +35,9 @@ QString asQuoted(QString text)
         QRegularExpression(QStringLiteral("el último: .*$")), QStringLiteral("el último: …"));
     // A hint names the port the test used.
     text.replace(QRegularExpression(QStringLiteral("«(/dev/|COM)[^»]*»")), QStringLiteral("«…»"));
+    // The manual's place ends its box.
+    text.replace(QRegularExpression(QStringLiteral("(Está en|Debería estar en):\\s.*$")),
+        QStringLiteral("\\1: …"));
     return collapsed(text);
 }
 
@@ -100,12 +104,18 @@ void TestUserManual::boxesOfTheWindow()
     press("presetRedButton"); // the board unplugged
     rig.clock.setExhausted(true);
     press("activateButton"); // no timer left
-    window.findChild<QAction *>(QStringLiteral("actionManual"))->trigger();
-    window.findChild<QAction *>(QStringLiteral("actionTheory"))->trigger();
+    QTemporaryDir folder;
+    const FakeOpener opener(FakeOpener::Answer::Refuses);
+    window.setUserManual(folder.filePath(QStringLiteral("index.html")));
+    rig.ui.actionManual->trigger(); // no browser opens the manual
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.records().size(), 7, 10000);
+    window.setUserManual(QString());
+    rig.ui.actionManual->trigger(); // no manual installed
+    rig.ui.actionTheory->trigger();
     QTest::mouseClick(
         window.findChild<QWidget *>(QStringLiteral("channelPicture2")), Qt::LeftButton);
 
-    QCOMPARE(boxes.records().size(), 9);
+    QCOMPARE(boxes.records().size(), 10);
     const QStringList missing = unquoted(boxes.records());
     QVERIFY2(missing.isEmpty(), qPrintable("not in the manual:\n" + missing.join('\n')));
 }

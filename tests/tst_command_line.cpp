@@ -222,7 +222,7 @@ void TestCommandLine::manualFromTheCommandLine()
     environment.insert("QT_QPA_PLATFORM", "xcb");
     program.setProcessEnvironment(environment);
     program.start(root.filePath("usr/bin/latasrgb"), {"--manual"});
-    QVERIFY(program.waitForFinished(30000));
+    QVERIFY2(program.waitForFinished(30000), qPrintable(program.errorString()));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
     QString error = QString::fromLocal8Bit(program.readAllStandardError());

@@ -1,6 +1,7 @@
 #include "browser_opening.h"
 
 #include <QProcess>
+#include <QUrl>
 
 // xdg-open, as a process with no parent object: one that still runs (with the browser it started
 // in the foreground) must not be killed when the opening or the window goes, so it deletes
@@ -21,5 +22,7 @@ void BrowserOpening::start()
         }
     });
     m_answerTime.start();
-    process->start(QStringLiteral("xdg-open"), {m_file});
+    // As a file URL, which every opener and browser takes, percent-encoded as Qt hands URLs on.
+    process->start(
+        QStringLiteral("xdg-open"), {QString::fromLatin1(QUrl::fromLocalFile(m_file).toEncoded())});
 }

@@ -230,7 +230,7 @@ void TestCommandLine::manualFromTheCommandLine()
     error.remove(QRegularExpression("^xdg-open: .*\n"));
     QCOMPARE(error, printed.replace("@", manual));
     const bool asked = installed && FakeOpener::Answer(answer) != FakeOpener::Answer::Missing;
-    QCOMPARE(opener.asked(), asked ? QStringList {manual} : QStringList {});
+    QCOMPARE(opener.asked(), asked ? QStringList {FakeOpener::given(manual)} : QStringList {});
 }
 
 void TestCommandLine::wrongCommandLines_data()

@@ -614,7 +614,7 @@ void TestMainWindow::manualOpensInTheBrowser()
         QTRY_COMPARE_WITH_TIMEOUT(rig.window->findChildren<BrowserOpening *>().size(), 0, 10000);
     }
     const bool asked = installed && FakeOpener::Answer(answer) != FakeOpener::Answer::Missing;
-    QCOMPARE(opener.asked(), asked ? QStringList {manual} : QStringList {});
+    QCOMPARE(opener.asked(), asked ? QStringList {FakeOpener::given(manual)} : QStringList {});
     QCOMPARE(boxes.records().size(), box.isEmpty() ? 0 : 1);
     if (!box.isEmpty()) {
         const ModalBoxes::Record &shown = boxes.records().first();

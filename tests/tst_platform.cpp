@@ -639,7 +639,8 @@ void TestPlatform::browserOpeningTakesTheOpenersAnswer()
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(finished.first().first().toBool(), opened);
     if (asked)
-        QTRY_COMPARE_WITH_TIMEOUT(opener.asked(), QStringList {"/tmp/un manual/index.html"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            opener.asked(), QStringList {"file:///tmp/un%20manual/index.html"}, 10000);
     else
         QCOMPARE(opener.asked(), QStringList());
     QTest::qWait(0); // a second answer would be queued by now

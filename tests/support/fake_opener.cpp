@@ -1,6 +1,7 @@
 #include "fake_opener.h"
 
 #include <QFile>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -69,6 +70,11 @@ bool FakeOpener::ended() const
 void FakeOpener::tell() const
 {
     QFile(record() + QStringLiteral(".go")).open(QIODevice::WriteOnly);
+}
+
+QString FakeOpener::given(const QString &file)
+{
+    return QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded());
 }
 
 QByteArray FakeOpener::path() const

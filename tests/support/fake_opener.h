@@ -21,8 +21,10 @@ public:
     explicit FakeOpener(Answer answer);
     ~FakeOpener();
 
-    // The files it was asked to open, in order.
+    // What it was asked to open, in order, as given.
     QStringList asked() const;
+    // A file as the opener is given it: its URL.
+    static QString given(const QString &file);
     // Whether a run that stays open has ended by itself (so it was not killed).
     bool ended() const;
     // Lets a run that waits to be told go on.

@@ -1,6 +1,5 @@
 #include "command_line.h"
 
-#include "main_window.h"
 #include "remote_error.h"
 #include "toolkit_options.h"
 
@@ -91,12 +90,6 @@ bool CommandLine::asksForManual() const
 QString CommandLine::port() const
 {
     return m_parser.isSet(m_port) ? m_parser.value(m_port) : QString();
-}
-
-void CommandLine::applyTo(MainWindow &window) const
-{
-    if (m_parser.isSet(m_port))
-        window.setPortName(m_parser.value(m_port));
 }
 
 RemoteOptions CommandLine::remoteOptions() const

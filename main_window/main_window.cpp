@@ -6,11 +6,16 @@
 #include "announced_ports.h"
 #include "application.h"
 #include "auto_size.h"
+#include "browser_opening.h"
 #include "com_port.h"
 #include "error_box.h"
 #include "fonts.h"
 #include "notices.h"
 #include "presets.h"
+#include "user_manual.h"
+
+#include <QCoreApplication>
+#include <QDir>
 
 #include <chrono>
 
@@ -39,6 +44,7 @@ MainWindow::MainWindow(
     , m_ui(std::make_unique<Ui::MainWindow>())
     , m_comPort(new ComPort(std::move(device), this))
     , m_listPorts(serial::listPortsWithAnnounced)
+    , m_userManual(UserManual::find(QCoreApplication::applicationDirPath()))
     , m_unlockTimer(scheduler, 100ms, this)
     , m_blackStepTimer(scheduler, 800ms, this)
     , m_redStepTimer(scheduler, 800ms, this)
@@ -81,6 +87,11 @@ void MainWindow::setPortName(const QString &portName)
 void MainWindow::setPortList(std::function<std::vector<serial::PortEntry>()> listPorts)
 {
     m_listPorts = std::move(listPorts);
+}
+
+void MainWindow::setUserManual(const QString &file)
+{
+    m_userManual = file;
 }
 
 // Every event of the window and the handler it runs.
@@ -153,9 +164,33 @@ void MainWindow::quit()
     Application::terminate();
 }
 
+// The installed manual in the browser, as "latasrgb --manual" opens it; the window goes on while
+// the system's opener answers.
 void MainWindow::showManual()
 {
-    Notices::showMessage(QStringLiteral("Manual en proceso de creacion"));
+    if (m_userManual.isEmpty()) {
+        const QString place = UserManual::installedPlace(QCoreApplication::applicationDirPath());
+        Notices::showMessage(
+            QStringLiteral("No se encontró el manual del usuario. Debería estar en:\n%1")
+                .arg(QDir::toNativeSeparators(place)));
+        return;
+    }
+    auto *opening = new BrowserOpening(m_userManual, BrowserOpening::kAnswerTime, this);
+    connect(opening, &BrowserOpening::finished, this, [this, opening](bool opened) {
+        opening->deleteLater();
+        ErrorBox::guard([this, opened] { onManualAnswered(opened); });
+    });
+    opening->start();
+}
+
+// Without a browser the user still learns where to open the manual by hand.
+void MainWindow::onManualAnswered(bool opened)
+{
+    if (opened)
+        return;
+    Notices::showMessage(
+        QStringLiteral("No se pudo abrir el manual del usuario en el navegador. Está en:\n%1")
+            .arg(QDir::toNativeSeparators(m_userManual)));
 }
 
 void MainWindow::showTheory()

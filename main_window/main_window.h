@@ -40,6 +40,9 @@ public:
     // Where the port dialog finds its ports: the system's serial ports and the announced boards
     // (serial::listPortsWithAnnounced) unless another list is given.
     void setPortList(std::function<std::vector<serial::PortEntry>()> listPorts);
+    // The user manual that "Manual del Usuario" opens in the browser: the one installed with the
+    // program (UserManual::find) unless another is given; empty when there is none.
+    void setUserManual(const QString &file);
 
 signals:
     // The port has opened ("Activar", or "OK" in the port dialog on an open link), under this name.
@@ -57,6 +60,7 @@ private:
     // Menu, pictures and the credit label
     void quit();
     void showManual();
+    void onManualAnswered(bool opened);
     void showTheory();
     void showAbout();
     void showChannel2Unavailable();
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<Ui::MainWindow> m_ui;
     ComPort *const m_comPort;
     std::function<std::vector<serial::PortEntry>()> m_listPorts;
+    QString m_userManual;
     Timer m_unlockTimer;
     Timer m_blackStepTimer;
     Timer m_redStepTimer;

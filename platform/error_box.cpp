@@ -59,11 +59,14 @@ QString fitToScreen(const QString &text, const QFont &font)
 
 void summariseIn(QMessageBox &box, const QString &latest)
 {
+    const bool one = s_suppressed == 1;
     const QString summary = latest == s_shownMessage
-        ? QStringLiteral("El error se repitió %1 veces más mientras este aviso estaba abierto.")
+        ? QStringLiteral("El error se repitió %1 %2 más mientras este aviso estaba abierto.")
               .arg(s_suppressed)
-        : QStringLiteral("Hubo %1 errores más mientras este aviso estaba abierto; el último: %2")
+              .arg(one ? QStringLiteral("vez") : QStringLiteral("veces"))
+        : QStringLiteral("Hubo %1 %2 más mientras este aviso estaba abierto; el último: %3")
               .arg(s_suppressed)
+              .arg(one ? QStringLiteral("error") : QStringLiteral("errores"))
               .arg(fitToScreen(textFor(latest), box.font()));
     // The hint still holds: the count comes after it.
     box.setInformativeText(

@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include "accessibility.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -39,7 +41,9 @@ QImage sharedPicture(const QString &source, bool greyscale)
 
 Picture::Picture(QWidget *parent)
     : Clickable<QWidget>(parent)
-{ }
+{
+    Accessibility::installInterfaces();
+}
 
 void Picture::setSource(const QString &source)
 {

@@ -1,11 +1,13 @@
 // The toolkit layer: the default error box and its guard, the application title and run, access
-// keys, timers on the virtual clock, and the programmatic click.
+// keys, timers on the virtual clock, the programmatic click, and opening a file in the browser.
 #include "access_keys.h"
 #include "application.h"
 #include "auto_size.h"
+#include "browser_opening.h"
 #include "button.h"
 #include "error_box.h"
 #include "exception.h"
+#include "fake_opener.h"
 #include "fonts.h"
 #include "modal_boxes.h"
 #include "termination_signals.h"
@@ -38,6 +40,8 @@ private slots:
     void guardShowsWhatAHandlerRaises_data();
     void guardShowsWhatAHandlerRaises();
     void failuresWhileABoxIsOpenAreCountedNotStacked();
+    void countUnderTheBoxInWords_data();
+    void countUnderTheBoxInWords();
     void aHintStaysWhenFailuresAreCountedUnderIt();
     void startUpFailureShowsOneBoxAndReturnsZero();
     void oneTerminationWatcherAtATime();
@@ -54,6 +58,10 @@ private slots:
     void programmaticClickRunsOnADisabledButtonAndPassesErrorsOn();
     void clientAreaFitsTheVisibleControls();
     void fontsTakeTheDrawingFaceAndKeepTheirWeight();
+    void browserOpeningTakesTheOpenersAnswer_data();
+    void browserOpeningTakesTheOpenersAnswer();
+    void openerStillRunningIsLeftRunning();
+    void openingLeavesTheEventLoopRunning();
 };
 
 void TestPlatform::errorBoxText_data()
@@ -211,6 +219,41 @@ void TestPlatform::failuresWhileABoxIsOpenAreCountedNotStacked()
     QCOMPARE(
         boxes.texts(), (QStringList {"WriteFile function failed (win error code: 5)", "next."}));
     QCOMPARE(seen, 1);
+}
+
+void TestPlatform::countUnderTheBoxInWords_data()
+{
+    QTest::addColumn<QStringList>("later"); // the failures while the box of "lost" is open
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("once the same") << QStringList {"lost"}
+                                   << "El error se repitió 1 vez más mientras este aviso estaba "
+                                      "abierto.";
+    QTest::newRow("twice the same") << QStringList {"lost", "lost"}
+                                    << "El error se repitió 2 veces más mientras este aviso "
+                                       "estaba abierto.";
+    QTest::newRow("one other") << QStringList {"gone"}
+                               << "Hubo 1 error más mientras este aviso estaba abierto; el "
+                                  "último: gone.";
+    QTest::newRow("two others") << QStringList {"lost", "gone"}
+                                << "Hubo 2 errores más mientras este aviso estaba abierto; el "
+                                   "último: gone.";
+}
+
+// The line under the box says the count as Spanish does: one "vez", one "error".
+void TestPlatform::countUnderTheBoxInWords()
+{
+    QFETCH(QStringList, later);
+    QFETCH(QString, summary);
+    QString shown;
+    ModalBoxes boxes([&](QWidget &modal) {
+        for (const QString &failure : later)
+            ErrorBox::show(failure);
+        shown = static_cast<QMessageBox &>(modal).informativeText();
+        ModalBoxes::closeNormally(modal);
+    });
+    ErrorBox::show("lost");
+    QCOMPARE(shown, summary);
+    QCOMPARE(boxes.records().size(), 1);
 }
 
 void TestPlatform::aHintStaysWhenFailuresAreCountedUnderIt()
@@ -570,6 +613,67 @@ void TestPlatform::fontsTakeTheDrawingFaceAndKeepTheirWeight()
     QTRY_COMPARE(menuBar->font().family(), face);
     QCOMPARE(menuBar->font().pointSize(), systemMenuBarFont.pointSize());
     QCOMPARE(QApplication::font("QMessageBox").family(), face);
+}
+
+void TestPlatform::browserOpeningTakesTheOpenersAnswer_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("opens") << int(FakeOpener::Answer::Opens) << true << true;
+    QTest::newRow("no method available") << int(FakeOpener::Answer::Refuses) << false << true;
+    QTest::newRow("no opener") << int(FakeOpener::Answer::Missing) << false << false;
+}
+
+// The opener's answer, from the event loop: never within start(), even when there is no opener.
+void TestPlatform::browserOpeningTakesTheOpenersAnswer()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, opened);
+    QFETCH(bool, asked);
+    FakeOpener opener {FakeOpener::Answer(answer)};
+    BrowserOpening opening("/tmp/un manual/index.html", 300ms);
+    QSignalSpy finished(&opening, &BrowserOpening::finished);
+    opening.start();
+    QCOMPARE(finished.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first().first().toBool(), opened);
+    if (asked)
+        QTRY_COMPARE_WITH_TIMEOUT(
+            opener.asked(), QStringList {"file:///tmp/un%20manual/index.html"}, 10000);
+    else
+        QCOMPARE(opener.asked(), QStringList());
+    QTest::qWait(0); // a second answer would be queued by now
+    QCOMPARE(finished.size(), 1);
+}
+
+// xdg-open runs a browser that was not running until it is closed: the opening, answered, goes
+// and the browser stays.
+void TestPlatform::openerStillRunningIsLeftRunning()
+{
+    FakeOpener opener(FakeOpener::Answer::StaysOpen);
+    {
+        BrowserOpening opening("/tmp/manual.html", 100ms);
+        QSignalSpy finished(&opening, &BrowserOpening::finished);
+        opening.start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QVERIFY(finished.first().first().toBool());
+        QVERIFY(!opener.ended());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(opener.ended(), 20000);
+}
+
+// The opener answers here only once the event loop has run: an opening that waited for the
+// opener would wait in vain, until its answer time, and take the silence for a browser.
+void TestPlatform::openingLeavesTheEventLoopRunning()
+{
+    FakeOpener opener(FakeOpener::Answer::RefusesWhenTold);
+    BrowserOpening opening("/tmp/manual.html", 5s);
+    QSignalSpy finished(&opening, &BrowserOpening::finished);
+    QTimer::singleShot(0, [&opener] { opener.tell(); });
+    opening.start();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QCOMPARE(finished.first().first().toBool(), false);
 }
 
 QTEST_MAIN(TestPlatform)

@@ -11,6 +11,8 @@
 #include "fonts.h"
 #include "notices.h"
 
+#include <QPointer>
+
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -19,7 +21,8 @@ MainWindow::MainWindow(
     Scheduler &scheduler, std::unique_ptr<serial::Device> device, QWidget *parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::MainWindow>())
-    , m_comPort(new ComPort(std::move(device), this))
+    , m_scheduler(scheduler)
+    , m_comPort(new ComPort(std::move(device), scheduler, this))
     , m_listPorts(serial::listPortsWithAnnounced)
     , m_unlockTimer(scheduler, 100ms, this)
     , m_blackStepTimer(scheduler, 800ms, this)
@@ -48,6 +51,7 @@ MainWindow::MainWindow(
         if (open)
             emit portOpened(m_comPort->portName());
     });
+    connect(m_comPort, &ComPort::errorOccurred, this, &MainWindow::reportLinkFailure);
     bindEvents();
     AutoSize::fit(*this, *m_ui->clientArea);
     move(97, 100);
@@ -128,6 +132,18 @@ void MainWindow::send(Command command)
     m_comPort->write(QByteArray(commandDigits(command), kCommandCodeLength));
     // The link works: a failure after this one is news again.
     ErrorBox::endAllRuns();
+}
+
+// A failure of the link found in the background (the line took nothing for a second while codes
+// waited): boxed once the running tick has returned, in the run that the retrying sends refused on
+// the stalled line belong to.
+void MainWindow::reportLinkFailure(const ComPortError &error)
+{
+    m_scheduler.afterTick([window = QPointer<MainWindow>(this),
+                              failure = ErrorBox::Failure {error.message(), error.hint()}] {
+        if (window && !Application::terminated())
+            ErrorBox::reportBackground(window->m_comPort, failure);
+    });
 }
 
 // Menu, pictures and the credit label

@@ -293,7 +293,7 @@ void TestAnnouncedPorts::boardProcessAnnouncesAndWithdraws()
     serial::PosixDevice pc;
     pc.open(name.toStdString());
     pc.applyLineSettings(LineSettings {});
-    pc.write("750", 3);
+    QCOMPARE(pc.writeSome("750", 3), std::size_t(3));
     QTRY_VERIFY_WITH_TIMEOUT(board.canReadLine(), 10000);
     const QByteArray line = board.readLine();
     QVERIFY2(QRegularExpression("^[0-9]+ 750\n$").match(QString::fromLatin1(line)).hasMatch(),
@@ -333,7 +333,9 @@ void TestAnnouncedPorts::dialogOffersAnnouncedBoards()
                 for (int i = 0; i < PortDialogControls(*dialog).portBox->count(); ++i) {
                     offered.append(PortDialogControls(*dialog).portBox->itemText(i));
                     if (offered.last() == QString::fromStdString(announcement.name()))
-                        description = PortDialogControls(*dialog).portBox->itemData(i, Qt::ToolTipRole).toString();
+                        description = PortDialogControls(*dialog)
+                                          .portBox->itemData(i, Qt::ToolTipRole)
+                                          .toString();
                 }
             }
             ModalBoxes::closeNormally(modal);

@@ -56,16 +56,18 @@ void ComPort::changeSettings(const LineSettings &settings)
 {
     if (settings == m_settings)
         return;
-    m_settings = settings;
-    if (m_connected && m_updateCount > 0)
-        m_heldBack = true;
-    else if (m_connected)
+    if (m_connected && m_updateCount == 0) {
         applyLineSettings(settings);
+    } else if (m_connected) {
+        m_heldBack = true;
+    }
+    m_settings = settings;
 }
 
 void ComPort::applyLineSettings(const LineSettings &settings)
 {
     onDevice(m_port, [&] { m_device->applyLineSettings(settings); });
+    m_applied = settings;
     m_output.setLimit(serial::outputLimit(settings));
 }
 
@@ -276,6 +278,13 @@ void ComPort::endUpdate()
         return;
     const bool write = m_heldBack && m_connected;
     m_heldBack = false;
-    if (write)
+    if (!write)
+        return;
+    try {
         applyConfiguration();
+    } catch (...) {
+        // What the device refused is not kept: the settings are those it took last.
+        m_settings = m_applied;
+        throw;
+    }
 }

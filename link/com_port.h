@@ -18,11 +18,12 @@ class OutputNotifier;
 // Setting a value equal to the current one changes nothing. A new value on a closed port is
 // stored for the next open(); on an open port it takes effect at once: a name of another device
 // closes the port and opens the new one (another name of the same device is only stored), a new
-// line setting is applied to the device. Setting a name of the open device again when that device
-// has gone (unplugged) closes and reopens the port, which is how a board that was plugged back in
-// is reached again. Between beginUpdate() and endUpdate() the configuration of an open port is
-// held back and written once at the end. Every failure of a call raises ComPortError; nothing
-// here retries, and no failure closes or opens the port by itself.
+// line setting is applied to the device and stored only when the device takes it. Setting a name
+// of the open device again when that device has gone (unplugged) closes and reopens the port,
+// which is how a board that was plugged back in is reached again. Between beginUpdate() and
+// endUpdate() the configuration of an open port is held back and written once at the end; a
+// refused one leaves the settings the device had taken. Every failure of a call raises
+// ComPortError; nothing here retries, and no failure closes or opens the port by itself.
 //
 // write() never waits on the line: it hands the code to the port's output (serial::Output) and
 // returns, and the bytes go in the background, whole and in order, as the line takes them. A
@@ -99,6 +100,8 @@ private:
     Scheduler &m_scheduler;
     QString m_port = QStringLiteral("COM1");
     LineSettings m_settings;
+    // What the device took last: the settings go back to it when a change is refused.
+    LineSettings m_applied;
     WriteTimeouts m_timeouts;
     bool m_connected = false;
     int m_updateCount = 0;

@@ -135,6 +135,8 @@ private slots:
     void portNamesAsDevicePaths();
     void settersOnAClosedPortOnlyStore();
     void heldBackConfigurationIsWrittenOnce();
+    void refusedSettingIsNotKept_data();
+    void refusedSettingIsNotKept();
     void closeOfAGoneDevice();
     void closeLetsTheWrittenCodesLeave();
     void closeLetsTheWaitingCodesLeave();
@@ -231,8 +233,8 @@ void TestLink::whatTheDeviceCannotDoIsRefused()
     const QString refused
         = QString("SetCommState function failed (win error code: %1)").arg(EINVAL);
     QCOMPARE(failureOf([&] { open.port.setDataBits(Data7); }), refused);
-    QCOMPARE(open.port.dataBits(), Data7);
-    open.port.setDataBits(Data8);
+    QCOMPARE(open.port.dataBits(), Data8); // what the device refused is not kept
+    QCOMPARE(failureOf([&] { open.port.setDataBits(Data7); }), refused);
     QCOMPARE(failureOf([&] { open.port.setParity(EvenParity); }), refused);
     open.port.setParity(NoParity);
 
@@ -240,9 +242,9 @@ void TestLink::whatTheDeviceCannotDoIsRefused()
     FlowSettings dsr = open.port.flowControl();
     dsr.outDsrFlow = true;
     QCOMPARE(failureOf([&] { open.port.setFlowControl(dsr); }), refused);
-    // The link stays open and the port holds the new value.
+    // The link stays open on the settings the device took.
     QVERIFY(open.port.isOpen());
-    QVERIFY(open.port.flowControl().outDsrFlow);
+    QVERIFY(!open.port.flowControl().outDsrFlow);
 }
 
 void TestLink::writesGoOutAsTheyAre()
@@ -733,6 +735,53 @@ void TestLink::heldBackConfigurationIsWrittenOnce()
     port.beginUpdate(); // nothing changed: nothing to write
     port.endUpdate();
     QCOMPARE(flaky.lineSettingsWritten(), 2);
+}
+
+void TestLink::refusedSettingIsNotKept_data()
+{
+    QTest::addColumn<bool>("heldBack"); // between beginUpdate() and endUpdate()
+    QTest::newRow("at once") << false;
+    QTest::newRow("held back") << true;
+}
+
+// A setting the device refuses is not taken as the port's: settings() still gives what the device
+// took, and asking for the refused value again tries it again instead of counting as no change.
+void TestLink::refusedSettingIsNotKept()
+{
+    QFETCH(bool, heldBack);
+    auto device = std::make_unique<FlakyDevice>();
+    FlakyDevice &flaky = *device;
+    PtyController board;
+    ComPort port(std::move(device));
+    port.setPortName(board.path());
+    port.open();
+    const LineSettings taken = port.settings();
+    flaky.failOn(serial::Operation::SetLineSettings, EINVAL);
+    const auto chooseTwoStopBits = [&] {
+        return failureOf([&] {
+            if (heldBack)
+                port.beginUpdate();
+            port.setBaudRate(Baud19200);
+            port.setStopBits(TwoStop);
+            if (heldBack)
+                port.endUpdate();
+        });
+    };
+    const QString refused
+        = QString("SetCommState function failed (win error code: %1)").arg(EINVAL);
+    QCOMPARE(chooseTwoStopBits(), refused);
+    QVERIFY(port.settings() == taken);
+    QCOMPARE(port.baudRate(), Baud9600);
+    QCOMPARE(port.stopBits(), OneStop);
+    const int writes = flaky.lineSettingsWritten();
+    QCOMPARE(chooseTwoStopBits(), refused);
+    QVERIFY(flaky.lineSettingsWritten() > writes);
+
+    flaky.recover();
+    QCOMPARE(chooseTwoStopBits(), QString());
+    QCOMPARE(port.baudRate(), Baud19200);
+    QCOMPARE(port.stopBits(), TwoStop);
+    QCOMPARE(board.baudRate(), 19200);
 }
 
 void TestLink::closeOfAGoneDevice()

@@ -442,6 +442,7 @@ void TestPlatform::backgroundFailureOwnsTheRetriesItCauses()
     const QString other = "WriteFile function failed (win error code: 5)";
     const QString message = then.endsWith("other") ? other : stalled;
     int line = 0; // the background source
+    ErrorBox::endAllRuns(); // whatever an earlier case left
     VirtualScheduler clock;
     Timer timer(clock, 100ms);
     timer.setOnTick([&] { throw Exception(message); });

@@ -1,5 +1,7 @@
 #include "output_notifier.h"
 
+#include "win32_api.h"
+
 #include <QWinEventNotifier>
 
 OutputNotifier::OutputNotifier(

@@ -383,10 +383,11 @@ void TestLink::stalledLineKeepsTheOutput_data()
     QTest::newRow("slow-draining line") << "slow" << 0 << -1 << QList<int> {};
 }
 
-// A line that stops taking bytes or takes them slowly: no write waits; a second of the line (320
-// codes at 9600 baud) waits and the writes beyond it fail at once; the line that has taken
-// nothing for a second is told once, in the background, and refuses writes until it moves; once
-// it drains, every code that waited arrives whole and in order.
+// A line that stops taking bytes or takes them slowly: nothing waits on it (the GUI thread never
+// waits as long as 50 ms); a second of the line (320 codes at 9600 baud) waits and the writes
+// beyond it fail at once; the line that has taken nothing for a second is told once, in the
+// background, and refuses writes until it moves; once it drains, every code that waited arrives
+// whole and in order.
 void TestLink::stalledLineKeepsTheOutput()
 {
     QFETCH(QString, hold);

@@ -155,7 +155,7 @@ void TestRobustness::stoppedLineFailsTheSendAtItsTimeOut_data()
 // A send to a line that takes nothing returns at once and its code waits; once the line has
 // taken nothing for a second, that is boxed like any failed write; the next send on the still
 // stopped line fails at once, and once the line is freed the code that waited goes first, whole.
-// The window is never held: the longest the GUI thread is busy stays under 50 ms.
+// The window is never held: the GUI thread never waits as long as 50 ms.
 void TestRobustness::stoppedLineFailsTheSendAtItsTimeOut()
 {
     QFETCH(bool, xoff);
@@ -211,7 +211,7 @@ void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce_data()
 // XOFF): the codes wait, a second later the stall is boxed once, its box counts the retries that
 // fail under it, every later retry fails at once without a box; once the line is free the codes
 // that waited go, the retry goes through, and the board has received whole codes only, the one
-// the stall cut among them. The GUI thread is never busy for 50 ms.
+// the stall cut among them. The GUI thread never waits as long as 50 ms.
 void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce()
 {
     QFETCH(bool, xoff);
@@ -234,7 +234,8 @@ void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce()
         ModalBoxes::closeNormally(modal);
     });
     // Steps until the line has stalled (a pseudo-terminal nobody reads takes about 21,000 bytes)
-    // and a second has passed; the step whose time holds the box is not timed.
+    // and a second has passed; the step that holds the box, whose loop waits for the user, is
+    // not timed.
     BusyClock steps;
     qint64 longestStep = 0;
     for (int step = 0; step < 10000 && boxes.records().isEmpty() && longestStep < 1000; ++step) {

@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <QPointer>
+
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -42,7 +44,8 @@ MainWindow::MainWindow(
     Scheduler &scheduler, std::unique_ptr<serial::Device> device, QWidget *parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::MainWindow>())
-    , m_comPort(new ComPort(std::move(device), this))
+    , m_scheduler(scheduler)
+    , m_comPort(new ComPort(std::move(device), scheduler, this))
     , m_listPorts(serial::listPortsWithAnnounced)
     , m_userManual(UserManual::find(QCoreApplication::applicationDirPath()))
     , m_unlockTimer(scheduler, 100ms, this)
@@ -72,6 +75,7 @@ MainWindow::MainWindow(
         if (open)
             emit portOpened(m_comPort->portName());
     });
+    connect(m_comPort, &ComPort::errorOccurred, this, &MainWindow::reportLinkFailure);
     bindEvents();
     AutoSize::fit(*this, *m_ui->clientArea);
     move(97, 100);
@@ -155,6 +159,18 @@ void MainWindow::send(Command command)
     m_comPort->write(QByteArray(commandDigits(command), kCommandCodeLength));
     // The link works: a failure after this one is news again.
     ErrorBox::endAllRuns();
+}
+
+// A failure of the link found in the background (the line took nothing for a second while codes
+// waited): boxed once the running tick has returned, in the run that the retrying sends refused on
+// the stalled line belong to.
+void MainWindow::reportLinkFailure(const ComPortError &error)
+{
+    m_scheduler.afterTick([window = QPointer<MainWindow>(this),
+                              failure = ErrorBox::Failure {error.message(), error.hint()}] {
+        if (window && !Application::terminated())
+            ErrorBox::reportBackground(window->m_comPort, failure);
+    });
 }
 
 // Menu, pictures and the credit label

@@ -13,6 +13,7 @@
 #include <vector>
 
 class ComPort;
+class ComPortError;
 struct PortSetup;
 struct Preset;
 
@@ -23,8 +24,10 @@ class MainWindow;
 // The program's one window. Its controls come from the window description (main_window.ui) and
 // stay its own; the non-visual components (the port and the five timers) are its children, found
 // by their names as the controls are. All run-time state lives in the controls. Every handler is
-// a few lines in the order of the behaviour it carries out; a send that fails raises ComPortError
-// and leaves the handler at that point.
+// a few lines in the order of the behaviour it carries out; a send hands its code to the port's
+// output and goes on, and a send that fails at once (the port not open, the line known to be
+// stalled, a second of the line already waiting) raises ComPortError and leaves the handler at
+// that point. A failure the output finds later is boxed as the link's own (reportLinkFailure).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -56,6 +59,7 @@ private:
     void applyPreset(const Preset &preset);
     void step(const Step &step);
     void applyPortSetup(const PortSetup &setup);
+    void reportLinkFailure(const ComPortError &error);
 
     // Menu, pictures and the credit label
     void quit();
@@ -92,6 +96,7 @@ private:
     void startAudioRhythm();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
+    Scheduler &m_scheduler;
     ComPort *const m_comPort;
     std::function<std::vector<serial::PortEntry>()> m_listPorts;
     QString m_userManual;

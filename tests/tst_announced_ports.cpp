@@ -421,7 +421,7 @@ void TestAnnouncedPorts::boardProcessAnnouncesAndWithdraws()
     serial::PosixDevice pc;
     pc.open(name.toStdString());
     pc.applyLineSettings(LineSettings {});
-    pc.write("750", 3);
+    QCOMPARE(pc.writeSome("750", 3), std::size_t(3));
     QTRY_VERIFY_WITH_TIMEOUT(board.canReadLine(), 10000);
     const QByteArray line = board.readLine();
     QVERIFY2(QRegularExpression("^[0-9]+ 750\n$").match(QString::fromLatin1(line)).hasMatch(),

@@ -52,6 +52,8 @@ private slots:
     void failingTickIsBoxedAfterItReturnsAndTicksOnUnderTheBox();
     void oneBoxPerRunOfFailures_data();
     void oneBoxPerRunOfFailures();
+    void backgroundFailureOwnsTheRetriesItCauses_data();
+    void backgroundFailureOwnsTheRetriesItCauses();
     void failingTickRetriesUnderItsBoxOnRealTimers();
     void timerWithoutASystemTimer();
     void aRunningTickIsNotDeliveredAgain();
@@ -458,6 +460,50 @@ void TestPlatform::oneBoxPerRunOfFailures()
     }
     clock.advanceBy(100ms); // the next tick fails
     QCOMPARE(shown.records().size(), boxes);
+}
+
+void TestPlatform::backgroundFailureOwnsTheRetriesItCauses_data()
+{
+    // A failure found in the background is boxed (and closed at once); then a timer, a click or
+    // the background fails, and is boxed or not.
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("a timer with the same failure") << "timer" << 1;
+    QTest::newRow("a timer with another failure") << "timer, other" << 2;
+    QTest::newRow("a send went through, then a timer") << "end all, timer" << 2;
+    QTest::newRow("the same failure in the background again") << "background" << 1;
+    QTest::newRow("another failure in the background") << "background, other" << 2;
+    QTest::newRow("a click with the same failure") << "click" << 2;
+}
+
+// The stall of a line is one run: the retries that the stalled line refuses are its repeats.
+void TestPlatform::backgroundFailureOwnsTheRetriesItCauses()
+{
+    QFETCH(QString, then);
+    QFETCH(int, boxes);
+    const QString stalled = "WriteFile function failed (win error code: 110)";
+    const QString other = "WriteFile function failed (win error code: 5)";
+    const QString message = then.endsWith("other") ? other : stalled;
+    int line = 0; // the background source
+    ErrorBox::endAllRuns(); // whatever an earlier case left
+    VirtualScheduler clock;
+    Timer timer(clock, 100ms);
+    timer.setOnTick([&] { throw Exception(message); });
+    ModalBoxes shown;
+    ErrorBox::reportBackground(&line, {stalled, {}});
+    QCOMPARE(shown.records().size(), 1);
+
+    if (then.startsWith("end all"))
+        ErrorBox::endAllRuns();
+    if (then.startsWith("background"))
+        ErrorBox::reportBackground(&line, {message, {}});
+    else if (then == "click")
+        ErrorBox::guard([&] { throw Exception(message); });
+    else
+        timer.setEnabled(true);
+    clock.advanceBy(300ms);
+    QCOMPARE(shown.records().size(), boxes);
+    ErrorBox::endAllRuns();
 }
 
 void TestPlatform::failingTickRetriesUnderItsBoxOnRealTimers()

@@ -55,6 +55,7 @@ test-sanitize: setup
 
 bench: build
 	./$(BUILD)/bench/bench_send_cost 20000
+	./$(BUILD)/bench/bench_stalled_line
 	./$(BUILD)/bench/bench_sequence_period 24
 	xvfb-run -a -s "-screen 0 1280x1024x24" ./$(BUILD)/bench/bench_startup \
 		./$(BUILD)/bench/bench_startup_latasrgb ./$(BUILD)/bench/bench_startup_bare 15

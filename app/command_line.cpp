@@ -1,20 +1,10 @@
 #include "command_line.h"
 
-#include "main_window.h"
 #include "remote_error.h"
+#include "toolkit_options.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
-namespace {
-
-// Qt's documented options of every application: those that take a value, and switches.
-constexpr const char *kToolkitOptionsWithValue[] = {"style", "stylesheet", "qmljsdebugger",
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "session", "display", "geometry", "dialogs", "fontengine"};
-constexpr const char *kToolkitSwitches[] = {"widgetcount", "reverse"};
-
-} // namespace
 
 CommandLine::CommandLine()
     : m_port(QStringLiteral("port"),
@@ -49,14 +39,9 @@ CommandLine::CommandLine()
     m_parser.addOption(m_port);
     m_parser.addOption(m_manual);
     m_parser.addOptions({m_oscPort, m_oscBind, m_midiIn, m_midiChannel});
-    for (const char *name : kToolkitOptionsWithValue)
-        m_toolkitOptions.append(QCommandLineOption(QString::fromLatin1(name), QString(), "value"));
-    for (const char *name : kToolkitSwitches)
-        m_toolkitOptions.append(QCommandLineOption(QString::fromLatin1(name), QString()));
-    for (QCommandLineOption &option : m_toolkitOptions) {
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        m_parser.addOption(option);
-    }
+    // Qt's own options: known here, so that the arguments can be checked before the application
+    // object takes them out.
+    m_parser.addOptions(toolkitOptions());
 }
 
 QString CommandLine::problemWith(const QStringList &arguments)
@@ -105,12 +90,6 @@ bool CommandLine::asksForManual() const
 QString CommandLine::port() const
 {
     return m_parser.isSet(m_port) ? m_parser.value(m_port) : QString();
-}
-
-void CommandLine::applyTo(MainWindow &window) const
-{
-    if (m_parser.isSet(m_port))
-        window.setPortName(m_parser.value(m_port));
 }
 
 RemoteOptions CommandLine::remoteOptions() const

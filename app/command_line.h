@@ -6,8 +6,6 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-class MainWindow;
-
 // The program's command line: "--port NAME" starts on that port instead of "COM1"; "--manual"
 // opens the user manual instead of the window; "--osc-port", "--osc-bind", "--midi-in" and
 // "--midi-channel" turn remote control on; "--help" and "--version" print their text and end the
@@ -39,8 +37,6 @@ public:
 
     // The port given with "--port"; empty when none is.
     QString port() const;
-    // The window's start: the port given with "--port", if any.
-    void applyTo(MainWindow &window) const;
 
     // The remote-control options, as given (checked by RemoteSettings::from()).
     RemoteOptions remoteOptions() const;
@@ -53,7 +49,4 @@ private:
     QCommandLineOption m_oscBind;
     QCommandLineOption m_midiIn;
     QCommandLineOption m_midiChannel;
-    // Qt's own options, hidden from the help: known here, so that the arguments can be checked
-    // before the application object takes them out.
-    QList<QCommandLineOption> m_toolkitOptions;
 };

@@ -1,6 +1,7 @@
 // Process entry: the command line, the application object, the main window, the message loop
 // (or, asked for, the user manual in the browser).
 #include "application.h"
+#include "browser_opening.h"
 #include "command_line.h"
 #include "last_board.h"
 #include "main_window.h"
@@ -11,6 +12,7 @@
 #include "user_manual.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdio>
 
@@ -24,6 +26,28 @@ QStringList argumentsOf(int argc, char *argv[])
     return arguments;
 }
 
+// "--manual": 0 when the system's opener took the manual; else 1, with where the manual is (or
+// would be) on standard error, so that the user can open it by hand.
+int openManual()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString manual = UserManual::find(programDir);
+    if (manual.isEmpty()) {
+        std::fprintf(stderr, "latasrgb: the user manual is not installed (it belongs in %s)\n",
+            qPrintable(QDir::toNativeSeparators(UserManual::installedPlace(programDir))));
+        return 1;
+    }
+    BrowserOpening opening(manual);
+    QObject::connect(&opening, &BrowserOpening::finished, &opening,
+        [](bool opened) { QCoreApplication::exit(opened ? 0 : 1); });
+    opening.start();
+    if (QCoreApplication::exec() == 0)
+        return 0;
+    std::fprintf(stderr, "latasrgb: no browser opened the user manual; it is at %s\n",
+        qPrintable(QDir::toNativeSeparators(manual)));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -35,15 +59,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
         return CommandLine::kUsageExitCode;
     }
-    if (commandLine.asksForTextOnly(arguments)) {
-        // Help and version are printed without a display: no window system is reached.
+    if (commandLine.asksForTextOnly(arguments) || commandLine.asksForManual()) {
+        // Help, version and the manual need no display: no window system is reached.
         QCoreApplication application(argc, argv);
-        commandLine.process(QCoreApplication::arguments());
+        commandLine.process(QCoreApplication::arguments()); // help and version end here
+        return openManual();
     }
     QApplication application(argc, argv);
     commandLine.process(QCoreApplication::arguments());
-    if (commandLine.asksForManual())
-        return UserManual::open(QCoreApplication::applicationDirPath()) ? 0 : 1;
     QApplication::setWindowIcon(ProgramIcon::icon());
     QGuiApplication::setDesktopFileName(QStringLiteral("latasrgb"));
     // Remote control is started before the window (its values were checked with the other
@@ -56,10 +79,13 @@ int main(int argc, char *argv[])
         writeToStandardError(e.message());
         return CommandLine::kUsageExitCode;
     }
-    LastBoard lastBoard;
-    return Application::run([&commandLine, &lastBoard, &remote] {
+    LastBoard lastBoard(commandLine.port());
+    return Application::run([&lastBoard, &remote] {
         auto window = std::make_unique<MainWindow>();
-        lastBoard.startWindow(*window, commandLine);
+        if (const QString port = lastBoard.startPort(); !port.isEmpty())
+            window->setPortName(port);
+        QObject::connect(window.get(), &MainWindow::portOpened, window.get(),
+            [&lastBoard](const QString &port) { lastBoard.portOpened(port); });
         remote->pressOn(window.get());
         return window;
     });

@@ -5,38 +5,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 
-#include <array>
-
-namespace {
-
-// In the order of RemoteControl.
-constexpr std::array<const char *, kRemoteControlCount> kButtonNames = {
-    "presetBlackButton",
-    "presetRedButton",
-    "presetGreenButton",
-    "presetBlueButton",
-    "presetWhiteButton",
-    "presetFuchsiaButton",
-    "presetYellowButton",
-    "presetAquaButton",
-    "redUpButton",
-    "redDownButton",
-    "greenUpButton",
-    "greenDownButton",
-    "blueUpButton",
-    "blueDownButton",
-    "pcSequenceButton",
-    "sequence1Button",
-    "sequence2Button",
-    "sequence3Button",
-    "sequence4Button",
-    "audioRhythmButton",
-    "activateButton",
-    "resetButton",
-};
-
-} // namespace
-
 RemotePresses::RemotePresses(
     const RemoteSettings &settings, std::vector<MidiSystem> midiSystems, QObject *parent)
     : QObject(parent)
@@ -59,11 +27,6 @@ RemotePresses::RemotePresses(
     }
 }
 
-const char *RemotePresses::buttonName(RemoteControl control)
-{
-    return kButtonNames[std::size_t(control)];
-}
-
 void RemotePresses::press(RemoteControl control)
 {
     if (QWidget *box = QApplication::activeModalWidget()) {
@@ -77,6 +40,8 @@ void RemotePresses::press(RemoteControl control)
     }
     if (!m_window)
         return;
-    if (auto *button = m_window->findChild<QAbstractButton *>(buttonName(control)))
+    const std::string_view name = buttonName(control);
+    if (auto *button = m_window->findChild<QAbstractButton *>(
+            QLatin1StringView(name.data(), qsizetype(name.size()))))
         button->click();
 }

@@ -40,9 +40,6 @@ public:
     OscReceiver *osc() const { return m_osc.get(); }
     MidiInput *midi() const { return m_midi.get(); }
 
-    // The button's object name in the window.
-    static const char *buttonName(RemoteControl control);
-
 private:
     QPointer<QWidget> m_window;
     std::unique_ptr<OscReceiver> m_osc;

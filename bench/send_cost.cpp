@@ -1,6 +1,7 @@
 // The program's own cost of one send: a click on "Resetear" through the window's handler path
-// (the button's click, the guard, the handler, the port's write) until the three bytes are in
-// the kernel, on a pseudo-terminal. Prints the median and the 99th percentile over many sends.
+// (the button's click, the guard, the handler, the port's output) until the click returns, on a
+// pseudo-terminal with room; and the time from the click to the first byte readable on the
+// board's side. Prints the median and the 99th percentile of each over many sends.
 #include "bench_pty.h"
 #include "bench_window.h"
 #include "main_window.h"
@@ -12,8 +13,22 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void printFigures(const char *what, std::vector<double> &figures, const char *budget)
+{
+    std::sort(figures.begin(), figures.end());
+    std::printf("%s over %zu sends: median %.1f us, 99th percentile %.1f us%s\n", what,
+        figures.size(), figures[figures.size() / 2], figures[figures.size() * 99 / 100], budget);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -40,7 +55,6 @@ int main(int argc, char *argv[])
     drain();
     Button *reset = buttonNamed(window, "resetButton");
 
-    using Clock = std::chrono::steady_clock;
     std::vector<double> costs;
     costs.reserve(static_cast<std::size_t>(sends));
     for (int i = 0; i < sends; ++i) {
@@ -50,9 +64,22 @@ int main(int argc, char *argv[])
         if (i % 64 == 63)
             drain(); // keep the pseudo-terminal's queue from filling
     }
-    std::sort(costs.begin(), costs.end());
-    std::printf("one send from the click to the kernel over %d sends: median %.1f us, 99th "
-                "percentile %.1f us (budget 50 us)\n",
-        sends, costs[costs.size() / 2], costs[costs.size() * 99 / 100]);
+    printFigures("one send from the click until it returns", costs, " (budget 50 us)");
+
+    // From the click to the first byte the board can read; the board waits in poll().
+    std::vector<double> arrivals;
+    const int round = std::min(sends, 2000);
+    arrivals.reserve(static_cast<std::size_t>(round));
+    for (int i = 0; i < round; ++i) {
+        drain();
+        const auto begun = Clock::now();
+        reset->click();
+        pollfd readable {board.master(), POLLIN, 0};
+        if (::poll(&readable, 1, 1000) != 1)
+            return 1;
+        arrivals.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begun).count());
+        QCoreApplication::processEvents();
+    }
+    printFigures("from the click to the first byte on the board", arrivals, "");
     return 0;
 }

@@ -67,9 +67,10 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(ProgramIcon::icon());
     CommandLine commandLine;
     commandLine.process(QCoreApplication::arguments());
-    LastBoard lastBoard;
+    LastBoard lastBoard(commandLine.port());
     MainWindow window;
-    lastBoard.startWindow(window, commandLine);
+    if (const QString port = lastBoard.startPort(); !port.isEmpty())
+        window.setPortName(port);
 #endif
     window.show();
     FirstExpose watcher;

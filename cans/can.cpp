@@ -1,30 +1,15 @@
 #include "can.h"
 
 #include "com_port.h"
+#include "com_port_error.h"
 #include "error_box.h"
 #include "exception.h"
 #include "number_conversion.h"
 
 #include <chrono>
+#include <initializer_list>
 
 using namespace std::chrono_literals;
-
-// A preset colour: its three levels and its command.
-struct Can::Preset
-{
-    std::int32_t red;
-    std::int32_t green;
-    std::int32_t blue;
-    Command command;
-};
-
-// A channel step: which level (0 red, 1 green, 2 blue), up or down, and its command.
-struct Can::Step
-{
-    int colour;
-    bool up;
-    Command command;
-};
 
 namespace {
 
@@ -37,7 +22,7 @@ constexpr std::int32_t kLowestBeforeDown = 5;
 Can::Can(int number, Scheduler &scheduler, std::unique_ptr<serial::Device> device, QObject *parent)
     : QObject(parent)
     , m_number(number)
-    , m_port(new ComPort(std::move(device), this))
+    , m_port(new ComPort(std::move(device), scheduler, this))
     , m_levels {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}
     , m_unlockTimer(scheduler, 100ms, this)
     , m_blackStepTimer(scheduler, 800ms, this)
@@ -64,6 +49,9 @@ Can::Can(int number, Scheduler &scheduler, std::unique_ptr<serial::Device> devic
             emit portOpened(m_port->portName());
     });
     connect(m_port, &ComPort::portNameChanged, this, &Can::boardChanged);
+    connect(m_port, &ComPort::errorOccurred, this, [this](const ComPortError &error) {
+        emit failedInBackground(failureMessage(error.message()), error.hint());
+    });
 
     m_unlockTimer.setOnTick([this] { named([this] { onUnlockTick(); }); });
     m_blackStepTimer.setOnTick([this] { named([this] { onBlackStepTick(); }); });
@@ -88,81 +76,33 @@ void Can::setLevelText(int colour, const QString &text)
     emit levelsChanged();
 }
 
-bool Can::accepts(CanControl control) const
+bool Can::accepts(Control control) const
 {
-    switch (control) {
-    case CanControl::RedUp:
-    case CanControl::RedDown:
-    case CanControl::GreenUp:
-    case CanControl::GreenDown:
-    case CanControl::BlueUp:
-    case CanControl::BlueDown:
-    case CanControl::PresetBlack:
-    case CanControl::PresetRed:
-    case CanControl::PresetGreen:
-    case CanControl::PresetBlue:
-    case CanControl::Sequence1:
-    case CanControl::PcSequence:
-        return m_unlocked;
-    case CanControl::PresetWhite:
-    case CanControl::PresetFuchsia:
-    case CanControl::PresetYellow:
-    case CanControl::PresetAqua:
-    case CanControl::Sequence2:
-    case CanControl::Sequence3:
-    case CanControl::Sequence4:
-    case CanControl::AudioRhythm:
-    case CanControl::Activate:
-    case CanControl::Reset:
-        return true;
-    }
-    return false;
+    return m_unlocked || !controlAction(control).locked;
 }
 
-void Can::press(CanControl control)
+void Can::press(Control control)
 {
     named([this, control] {
-        switch (control) {
-        case CanControl::PresetBlack:
-        case CanControl::PresetRed:
-        case CanControl::PresetGreen:
-        case CanControl::PresetBlue:
-        case CanControl::PresetWhite:
-        case CanControl::PresetFuchsia:
-        case CanControl::PresetYellow:
-        case CanControl::PresetAqua:
-            applyPreset(control);
-            return;
-        case CanControl::RedUp:
-            return step({0, true, Command::RedUp});
-        case CanControl::RedDown:
-            return step({0, false, Command::RedDown});
-        case CanControl::GreenUp:
-            return step({1, true, Command::GreenUp});
-        case CanControl::GreenDown:
-            return step({1, false, Command::GreenDown});
-        case CanControl::BlueUp:
-            return step({2, true, Command::BlueUp});
-        case CanControl::BlueDown:
-            return step({2, false, Command::BlueDown});
-        case CanControl::PcSequence:
+        const ControlAction &action = controlAction(control);
+        switch (action.kind) {
+        case ControlAction::PresetColour:
+            return applyPreset(action.command);
+        case ControlAction::Step:
+            return step(action);
+        case ControlAction::Code:
+            return send(action.command);
+        case ControlAction::PcSequence:
             return togglePcSequence();
-        case CanControl::Sequence1:
-            return send(Command::Sequence1);
-        case CanControl::Sequence2:
-            return send(Command::Sequence2);
-        case CanControl::Sequence3:
-            return send(Command::Sequence3);
-        case CanControl::Sequence4:
-            return send(Command::Sequence4);
-        case CanControl::AudioRhythm:
-            return send(Command::AudioRhythm);
-        case CanControl::Activate:
+        case ControlAction::Activate:
             return activate();
-        case CanControl::Reset:
-            return send(Command::Reset);
         }
     });
+}
+
+QString Can::failureMessage(const QString &message) const
+{
+    return m_namedInFailures ? QStringLiteral("Canal %1: %2").arg(m_number).arg(message) : message;
 }
 
 template<class Action> void Can::named(Action &&action)
@@ -174,7 +114,7 @@ template<class Action> void Can::named(Action &&action)
     try {
         action();
     } catch (const Exception &e) {
-        throw Exception(QStringLiteral("Canal %1: %2").arg(m_number).arg(e.message()), e.hint());
+        throw Exception(failureMessage(e.message()), e.hint());
     }
 }
 
@@ -185,11 +125,12 @@ void Can::send(Command command)
     endFailureRuns();
 }
 
+// The can's own sources of failures: its timers and its port's background.
 void Can::endFailureRuns()
 {
-    for (const Timer *timer :
-        {&m_unlockTimer, &m_blackStepTimer, &m_redStepTimer, &m_greenStepTimer, &m_blueStepTimer})
-        ErrorBox::endRun(timer);
+    for (const QObject *source : std::initializer_list<const QObject *> {&m_unlockTimer,
+             &m_blackStepTimer, &m_redStepTimer, &m_greenStepTimer, &m_blueStepTimer, m_port})
+        ErrorBox::endRun(source);
 }
 
 void Can::setLevels(std::int32_t red, std::int32_t green, std::int32_t blue)
@@ -209,7 +150,7 @@ void Can::setMix(const QColor &colour)
 
 // Reads all three levels first: a rejected text ends the step before anything is written,
 // sent or painted. A failed send leaves the new texts written and the colour as it was.
-void Can::step(const Step &step)
+void Can::step(const ControlAction &step)
 {
     std::array<std::int32_t, 3> level = {
         NumberConversion::readLevel(m_levels[0]),
@@ -234,28 +175,9 @@ void Can::applyPreset(const Preset &preset)
     send(preset.command);
 }
 
-void Can::applyPreset(CanControl preset)
+void Can::applyPreset(Command preset)
 {
-    switch (preset) {
-    case CanControl::PresetBlack:
-        return applyPreset({0, 0, 0, Command::Black});
-    case CanControl::PresetRed:
-        return applyPreset({255, 0, 0, Command::Red});
-    case CanControl::PresetGreen:
-        return applyPreset({0, 255, 0, Command::Green});
-    case CanControl::PresetBlue:
-        return applyPreset({0, 0, 255, Command::Blue});
-    case CanControl::PresetWhite:
-        return applyPreset({255, 255, 255, Command::White});
-    case CanControl::PresetFuchsia:
-        return applyPreset({255, 0, 255, Command::Fuchsia});
-    case CanControl::PresetYellow:
-        return applyPreset({255, 255, 0, Command::Yellow});
-    case CanControl::PresetAqua:
-        return applyPreset({0, 255, 255, Command::Aqua});
-    default:
-        return;
-    }
+    applyPreset(*findPreset(preset));
 }
 
 // Controller link
@@ -278,7 +200,7 @@ void Can::onUnlockTick()
         m_unlocked = true;
         emit unlockedChanged();
     }
-    applyPreset(CanControl::PresetBlack);
+    applyPreset(Command::Black);
     m_unlockTimer.setEnabled(false);
 }
 
@@ -288,34 +210,34 @@ void Can::togglePcSequence()
 {
     m_pcSequenceLit = !m_pcSequenceLit;
     emit pcSequenceLitChanged();
-    applyPreset(CanControl::PresetBlack);
+    applyPreset(Command::Black);
     m_blackStepTimer.setEnabled(true);
 }
 
 void Can::onBlackStepTick()
 {
-    applyPreset(CanControl::PresetBlack);
+    applyPreset(Command::Black);
     m_redStepTimer.setEnabled(true);
     m_blackStepTimer.setEnabled(false);
 }
 
 void Can::onRedStepTick()
 {
-    applyPreset(CanControl::PresetRed);
+    applyPreset(Command::Red);
     m_greenStepTimer.setEnabled(true);
     m_redStepTimer.setEnabled(false);
 }
 
 void Can::onGreenStepTick()
 {
-    applyPreset(CanControl::PresetGreen);
+    applyPreset(Command::Green);
     m_blueStepTimer.setEnabled(true);
     m_greenStepTimer.setEnabled(false);
 }
 
 void Can::onBlueStepTick()
 {
-    applyPreset(CanControl::PresetBlue);
+    applyPreset(Command::Blue);
     m_blackStepTimer.setEnabled(m_pcSequenceLit);
     m_blueStepTimer.setEnabled(false);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "can_control.h"
 #include "command_codes.h"
+#include "controls.h"
 #include "levels.h"
 #include "scheduler.h"
 #include "serial_device.h"
@@ -49,16 +49,18 @@ public:
     // The buttons that "Activar" unlocks have been unlocked.
     bool isUnlocked() const { return m_unlocked; }
     // Whether the control can be pressed on this can: the locked ones only once unlocked.
-    bool accepts(CanControl control) const;
+    bool accepts(Control control) const;
     // The PC sequence's lamp: lit while the sequence repeats.
     bool isPcSequenceLit() const { return m_pcSequenceLit; }
 
     // Runs the control's action whether or not it is accepted (a programmatic click); raises the
     // failure that ends it, its message led by "Canal N: " when failures are to name the can.
-    void press(CanControl control);
+    void press(Control control);
 
     // Whether failures name the can: when more than one can has a board.
     void setNamedInFailures(bool named) { m_namedInFailures = named; }
+    // A failure's message as the can reports it: led by "Canal N: " when failures name the can.
+    QString failureMessage(const QString &message) const;
 
 signals:
     // A level text has changed (written by a preset or a step, or typed).
@@ -73,19 +75,19 @@ signals:
     void connectionChanged(bool open);
     // The port opened under this name.
     void portOpened(const QString &portName);
+    // The port found a failure in the background (the line took nothing for a second): the
+    // message as the can reports it, and the hint.
+    void failedInBackground(const QString &message, const QString &hint);
 
 private:
-    struct Preset;
-    struct Step;
-
     // Runs an action; a failure's message names the can when it is to.
     template<class Action> void named(Action &&action);
     void send(Command command);
     void setLevels(std::int32_t red, std::int32_t green, std::int32_t blue);
     void setMix(const QColor &colour);
     void applyPreset(const Preset &preset);
-    void applyPreset(CanControl preset);
-    void step(const Step &step);
+    void applyPreset(Command preset);
+    void step(const ControlAction &step);
     void endFailureRuns();
 
     void activate();

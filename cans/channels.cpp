@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <exception>
 
-Channels::Channels(Scheduler &scheduler, std::unique_ptr<serial::Device> first, MakeDevice more,
-    QObject *parent)
+Channels::Channels(
+    Scheduler &scheduler, std::unique_ptr<serial::Device> first, MakeDevice more, QObject *parent)
     : QObject(parent)
+    , m_scheduler(scheduler)
 {
     setObjectName(QStringLiteral("channels"));
     for (int number = 1; number <= kCount; ++number) {
@@ -86,27 +87,27 @@ void Channels::selectAll()
         emit selectionChanged();
 }
 
-void Channels::press(CanControl control)
+void Channels::press(Control control)
 {
     // "Secuencia PC1" starts the sequence where the shown can's lamp is dark and stops it where
     // that lamp is lit: a can whose lamp differs is left as it is.
     const bool pcSequenceLit = shownCan().isPcSequenceLit();
     std::vector<Can *> cans;
     for (int number : selection()) {
-        if (control != CanControl::PcSequence || can(number).isPcSequenceLit() == pcSequenceLit)
+        if (control != Control::PcSequence || can(number).isPcSequenceLit() == pcSequenceLit)
             cans.push_back(&can(number));
     }
     pressAll(cans, control);
 }
 
-void Channels::pressOn(int number, CanControl control)
+void Channels::pressOn(int number, Control control)
 {
     pressAll({&can(number)}, control);
 }
 
 // A can without a board is left out, and so is one that does not accept the control yet (a
 // locked button of a can not yet unlocked).
-void Channels::pressAll(const std::vector<Can *> &cans, CanControl control)
+void Channels::pressAll(const std::vector<Can *> &cans, Control control)
 {
     std::vector<Can *> pressed;
     for (Can *can : cans) {
@@ -114,7 +115,8 @@ void Channels::pressAll(const std::vector<Can *> &cans, CanControl control)
             pressed.push_back(can);
     }
     if (pressed.empty()) {
-        if (std::none_of(cans.begin(), cans.end(), [](const Can *can) { return can->hasBoard(); })) {
+        if (std::none_of(
+                cans.begin(), cans.end(), [](const Can *can) { return can->hasBoard(); })) {
             throw Exception(QStringLiteral("Canal %1: no tiene placa").arg(cans.front()->number()),
                 QStringLiteral("Elija su puerto con «Seleccionar COM de Arduino»."));
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "can.h"
-#include "can_control.h"
+#include "controls.h"
 #include "scheduler.h"
 #include "serial_device.h"
 
@@ -29,6 +29,9 @@ public:
         MakeDevice more = serial::makeDevice, QObject *parent = nullptr);
     ~Channels() override;
 
+    // What times the cans' timers.
+    Scheduler &scheduler() const { return m_scheduler; }
+
     // The can of channel `number`, 1 to kCount.
     Can &can(int number) const;
     Can &shownCan() const { return can(m_shown); }
@@ -48,9 +51,9 @@ public:
     // order and in this turn of the event loop: a can whose action fails does not stop the
     // others. Raises the failures at the end, one as it was, several as one Exceptions. With no
     // selected can that has a board, raises why.
-    void press(CanControl control);
+    void press(Control control);
     // The same on one channel alone, whatever is selected.
-    void pressOn(int number, CanControl control);
+    void pressOn(int number, Control control);
 
     // The channel whose board is on that port (another name of the same device included),
     // leaving out `except`; 0 when none is.
@@ -62,8 +65,9 @@ signals:
 
 private:
     void updateNaming();
-    void pressAll(const std::vector<Can *> &cans, CanControl control);
+    void pressAll(const std::vector<Can *> &cans, Control control);
 
+    Scheduler &m_scheduler;
     std::array<Can *, kCount> m_cans {}; // children of this object
     int m_shown = 1;
     std::array<bool, kCount> m_selected {true, false, false, false};

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +23,10 @@ namespace serial {
 namespace {
 
 constexpr char kLinkPrefix[] = "placa-";
+constexpr char kFlagsSuffix[] = ".flags";
+constexpr char kRestartOnOpenFlag[] = "restart-on-open";
 constexpr char kPtyFolder[] = "/dev/pts/";
+constexpr std::size_t kLongestFlags = 4096;
 
 using Dir = std::unique_ptr<DIR, int (*)(DIR *)>;
 
@@ -77,16 +81,77 @@ bool processHolds(const std::string &pid, const std::string &path)
     return false;
 }
 
-} // namespace
+// Whether the flags beside a board's link hold the word. Read only from a regular file of the
+// user (a FIFO planted there would hang an open that waits for its writer).
+bool hasFlag(const std::string &linkPath, const std::string &word)
+{
+    const std::string path = linkPath + kFlagsSuffix;
+    const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    std::string text;
+    struct stat info
+    {
+    };
+    if (::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+        char buffer[kLongestFlags];
+        const ssize_t count = ::read(file, buffer, sizeof buffer);
+        if (count > 0)
+            text.assign(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(file);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.compare(start, end - start, word) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
 
-std::string describeAnnouncedPort(const std::string &portName)
+// Writes a board's flags, one word a line, into a new file only its user may read. On failure
+// errno says why and no file is left.
+bool writeFlags(const std::string &path, const std::string &words)
+{
+    const int file
+        = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0)
+        return false;
+    const bool written
+        = ::write(file, words.data(), words.size()) == static_cast<ssize_t>(words.size());
+    const int writeError = errno;
+    const bool closed = ::close(file) == 0;
+    if (written && closed)
+        return true;
+    const int error = written ? errno : writeError;
+    ::unlink(path.c_str());
+    errno = error;
+    return false;
+}
+
+// Whether the name is the link of a live board of this user.
+bool isLiveAnnouncedPort(const std::string &portName)
 {
     const std::string folder = announceFolder();
     const std::string prefix = folder + "/" + kLinkPrefix;
     if (portName.compare(0, prefix.size(), prefix) != 0)
-        return {};
+        return false;
     const std::vector<std::string> live = listAnnouncedPorts(folder);
-    if (std::find(live.begin(), live.end(), portName) == live.end())
+    return std::find(live.begin(), live.end(), portName) != live.end();
+}
+
+} // namespace
+
+bool announcedPortRestartsOnOpen(const std::string &portName)
+{
+    return isLiveAnnouncedPort(portName) && hasFlag(portName, kRestartOnOpenFlag);
+}
+
+std::string describeAnnouncedPort(const std::string &portName)
+{
+    if (!isLiveAnnouncedPort(portName))
         return {};
     return virtualBoardTitle(readLink(portName));
 }
@@ -132,7 +197,8 @@ std::vector<std::string> listAnnouncedPorts(const std::string &folder)
     return ports;
 }
 
-PortAnnouncement::PortAnnouncement(const std::string &folder, const std::string &slavePath)
+PortAnnouncement::PortAnnouncement(
+    const std::string &folder, const std::string &slavePath, bool restartsOnOpen)
 {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         m_error = errno;
@@ -150,9 +216,22 @@ PortAnnouncement::PortAnnouncement(const std::string &folder, const std::string 
         return;
     }
     const std::string name = folder + "/" + kLinkPrefix + std::to_string(::getpid());
-    ::unlink(name.c_str()); // left by an earlier process that had this id and was killed
+    const std::string flagsName = name + kFlagsSuffix;
+    // Left by an earlier process that had this id and was killed.
+    ::unlink(name.c_str());
+    ::unlink(flagsName.c_str());
+    if (restartsOnOpen) {
+        if (!writeFlags(flagsName, std::string(kRestartOnOpenFlag) + "\n")) {
+            m_error = errno;
+            return;
+        }
+        m_flagsName = flagsName;
+    }
     if (::symlink(slavePath.c_str(), name.c_str()) != 0) {
         m_error = errno;
+        if (!m_flagsName.empty())
+            ::unlink(m_flagsName.c_str());
+        m_flagsName.clear();
         return;
     }
     m_name = name;
@@ -162,6 +241,8 @@ PortAnnouncement::~PortAnnouncement()
 {
     if (!m_name.empty())
         ::unlink(m_name.c_str());
+    if (!m_flagsName.empty())
+        ::unlink(m_flagsName.c_str());
 }
 
 #else
@@ -181,6 +262,11 @@ std::vector<std::string> listAnnouncedPorts(const std::string &)
     return {};
 }
 
+bool announcedPortRestartsOnOpen(const std::string &)
+{
+    return false;
+}
+
 #endif
 
 std::string virtualBoardTitle(const std::string &slavePath)
@@ -191,8 +277,11 @@ std::string virtualBoardTitle(const std::string &slavePath)
 std::vector<PortEntry> listPortsWithAnnounced()
 {
     std::vector<PortEntry> ports = listPorts();
-    for (const std::string &port : listAnnouncedPorts(announceFolder()))
-        ports.push_back({port, describeAnnouncedPort(port)});
+    for (const std::string &port : listAnnouncedPorts(announceFolder())) {
+        PortEntry entry {port, describeAnnouncedPort(port)};
+        entry.restartsOnOpen = announcedPortRestartsOnOpen(port);
+        ports.push_back(std::move(entry));
+    }
     return ports;
 }
 

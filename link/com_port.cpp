@@ -1,6 +1,7 @@
 #include "com_port.h"
 
 #include "com_port_error.h"
+#include "output_notifier.h"
 
 namespace {
 
@@ -17,12 +18,13 @@ template<class Operation> auto onDevice(const QString &port, Operation &&operati
 } // namespace
 
 ComPort::ComPort(QObject *parent)
-    : ComPort(serial::makeDevice(), parent)
+    : ComPort(serial::makeDevice(), Scheduler::qt(), parent)
 { }
 
-ComPort::ComPort(std::unique_ptr<serial::Device> device, QObject *parent)
+ComPort::ComPort(std::unique_ptr<serial::Device> device, Scheduler &scheduler, QObject *parent)
     : QObject(parent)
     , m_device(std::move(device))
+    , m_scheduler(scheduler)
 { }
 
 ComPort::~ComPort()
@@ -58,40 +60,58 @@ void ComPort::rename(const QString &port)
     emit portNameChanged(m_port);
 }
 
-template<class T> void ComPort::change(T &field, const T &value)
+void ComPort::changeSettings(const LineSettings &settings)
 {
-    if (field == value)
+    if (settings == m_settings)
         return;
-    field = value;
-    if (m_connected && m_updateCount > 0)
+    if (m_connected && m_updateCount == 0) {
+        applyLineSettings(settings);
+    } else if (m_connected) {
         m_heldBack = true;
-    else if (m_connected)
-        onDevice(m_port, [this] { m_device->applyLineSettings(m_settings); });
+    }
+    m_settings = settings;
+}
+
+void ComPort::applyLineSettings(const LineSettings &settings)
+{
+    onDevice(m_port, [&] { m_device->applyLineSettings(settings); });
+    m_applied = settings;
+    m_output.setLimit(serial::outputLimit(settings));
 }
 
 void ComPort::setBaudRate(BaudRate rate)
 {
-    change(m_settings.baudRate, rate);
+    LineSettings settings = m_settings;
+    settings.baudRate = rate;
+    changeSettings(settings);
 }
 
 void ComPort::setDataBits(DataBits bits)
 {
-    change(m_settings.dataBits, bits);
+    LineSettings settings = m_settings;
+    settings.dataBits = bits;
+    changeSettings(settings);
 }
 
 void ComPort::setStopBits(StopBits bits)
 {
-    change(m_settings.stopBits, bits);
+    LineSettings settings = m_settings;
+    settings.stopBits = bits;
+    changeSettings(settings);
 }
 
 void ComPort::setParity(Parity parity)
 {
-    change(m_settings.parity, parity);
+    LineSettings settings = m_settings;
+    settings.parity = parity;
+    changeSettings(settings);
 }
 
 void ComPort::setFlowControl(const FlowSettings &flow)
 {
-    change(m_settings.flow, flow);
+    LineSettings settings = m_settings;
+    settings.flow = flow;
+    changeSettings(settings);
 }
 
 void ComPort::open()
@@ -109,17 +129,18 @@ void ComPort::open()
             throw;
         }
     }
+    m_output.reset();
+    m_broken = false;
+    m_notifier = std::make_unique<OutputNotifier>(m_device->readiness(), [this] { moveOutput(); });
     m_connected = true;
     emit connectionChanged(true);
 }
 
 void ComPort::applyConfiguration()
 {
-    onDevice(m_port, [this] {
-        m_device->setupQueues(kInputQueueSize, kOutputQueueSize);
-        m_device->applyLineSettings(m_settings);
-        m_device->applyTimeouts(m_timeouts);
-    });
+    onDevice(m_port, [this] { m_device->setupQueues(kInputQueueSize, kOutputQueueSize); });
+    applyLineSettings(m_settings);
+    onDevice(m_port, [this] { m_device->applyTimeouts(m_timeouts); });
 }
 
 void ComPort::close()
@@ -127,7 +148,7 @@ void ComPort::close()
     if (!m_connected)
         return;
     onDevice(m_port, [this] { m_device->purge(); });
-    m_device->close();
+    closeDevice();
     m_connected = false;
     emit connectionChanged(false);
 }
@@ -141,15 +162,117 @@ void ComPort::release() noexcept
     } catch (const serial::SerialError &) {
         // The device is released below whether or not its input could be dropped.
     }
-    m_device->close();
+    closeDevice();
     m_connected = false;
     emit connectionChanged(false);
 }
 
+void ComPort::closeDevice() noexcept
+{
+    stopStallClock();
+    // The notifier goes before the descriptor it watches.
+    m_notifier.reset();
+    m_device->close(m_output.waiting());
+    m_output.reset();
+}
+
 int ComPort::write(const QByteArray &text)
 {
-    return static_cast<int>(onDevice(m_port,
-        [&] { return m_device->write(text.constData(), static_cast<std::size_t>(text.size())); }));
+    try {
+        onDevice(m_port, [&] {
+            m_output.write(text.constData(), static_cast<std::size_t>(text.size()), writeSome());
+        });
+    } catch (const ComPortError &) {
+        // What waited may have gone before the refusal: the clock follows it all the same.
+        followOutput();
+        throw;
+    }
+    followOutput();
+    return static_cast<int>(text.size());
+}
+
+serial::WriteSome ComPort::writeSome()
+{
+    return [this](const char *data, std::size_t size) {
+        const std::size_t went = m_device->writeSome(data, size);
+        m_taken += went;
+        return went;
+    };
+}
+
+// The line has room again: what waits goes on.
+void ComPort::moveOutput()
+{
+    const std::uint64_t before = m_taken;
+    try {
+        m_output.move(writeSome());
+    } catch (const serial::SerialError &error) {
+        failInBackground(error);
+        return;
+    }
+    followOutput();
+    if (m_taken > before)
+        emit bytesWritten(static_cast<qint64>(m_taken - before));
+}
+
+// The line has taken nothing for kStallTime while bytes waited, unless it moved just now and the
+// event loop has not told yet.
+void ComPort::onStallTime()
+{
+    stopStallClock();
+    const std::uint64_t before = m_taken;
+    try {
+        m_output.move(writeSome());
+    } catch (const serial::SerialError &error) {
+        failInBackground(error);
+        return;
+    }
+    const bool moved = m_taken > before;
+    if (!moved && !m_output.waiting().empty())
+        m_output.markStalled();
+    followOutput();
+    if (moved)
+        emit bytesWritten(static_cast<qint64>(m_taken - before));
+    else if (m_output.stalled())
+        emit errorOccurred(ComPortError(serial::Operation::Write, serial::timedOutCode(), m_port));
+}
+
+// Watches the line while bytes wait, and times it while it is not known to be stalled: from the
+// moment bytes began to wait, or last went.
+void ComPort::followOutput()
+{
+    const bool moved = m_taken != m_takenFollowed;
+    m_takenFollowed = m_taken;
+    if (moved)
+        m_broken = false;
+    const bool waiting = m_connected && !m_output.waiting().empty();
+    if (m_notifier)
+        m_notifier->setEnabled(waiting && !m_broken);
+    if (!waiting || m_broken || m_output.stalled()) {
+        stopStallClock();
+        return;
+    }
+    if (moved)
+        stopStallClock();
+    if (m_stallClock == 0)
+        m_stallClock = m_scheduler.start(serial::kStallTime, [this] { onStallTime(); });
+}
+
+void ComPort::stopStallClock()
+{
+    if (m_stallClock != 0)
+        m_scheduler.stop(m_stallClock);
+    m_stallClock = 0;
+}
+
+// The device failed while nothing was being written: told once, and not watched again (a
+// descriptor in error stays ready) until bytes go again.
+void ComPort::failInBackground(const serial::SerialError &error)
+{
+    m_takenFollowed = m_taken;
+    m_broken = true;
+    followOutput();
+    emit errorOccurred(ComPortError(error, m_port));
 }
 
 void ComPort::beginUpdate()
@@ -163,6 +286,13 @@ void ComPort::endUpdate()
         return;
     const bool write = m_heldBack && m_connected;
     m_heldBack = false;
-    if (write)
+    if (!write)
+        return;
+    try {
         applyConfiguration();
+    } catch (...) {
+        // What the device refused is not kept: the settings are those it took last.
+        m_settings = m_applied;
+        throw;
+    }
 }

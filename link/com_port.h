@@ -1,30 +1,45 @@
 #pragma once
 
+#include "com_port_error.h"
 #include "port_settings.h"
+#include "scheduler.h"
 #include "serial_device.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
-// The serial port component: its name, its line settings and whether it is open. Setting a
-// value equal to the current one changes nothing. A new value on a closed port is stored for the
-// next open(); on an open port it takes effect at once: a name of another device closes the port
-// and opens the new one (another name of the same device is only stored), a new line setting is
-// applied to the device. Setting a name of the open device again when that device has gone
-// (unplugged) closes and reopens the port, which is how a board that was plugged back in is
-// reached again. Between beginUpdate() and endUpdate()
-// the configuration of an open port is held back and written once at the end. Every failure
-// raises ComPortError; nothing here retries, and no failure closes or opens the port by itself.
+class OutputNotifier;
+
+// The serial port component: its name, its line settings, whether it is open, and its output.
+// Setting a value equal to the current one changes nothing. A new value on a closed port is
+// stored for the next open(); on an open port it takes effect at once: a name of another device
+// closes the port and opens the new one (another name of the same device is only stored), a new
+// line setting is applied to the device and stored only when the device takes it. Setting a name
+// of the open device again when that device has gone (unplugged) closes and reopens the port,
+// which is how a board that was plugged back in is reached again. Between beginUpdate() and
+// endUpdate() the configuration of an open port is held back and written once at the end; a
+// refused one leaves the settings the device had taken. Every failure of a call raises
+// ComPortError; nothing here retries, and no failure closes or opens the port by itself.
+//
+// write() never waits on the line: it hands the code to the port's output (serial::Output) and
+// returns, and the bytes go in the background, whole and in order, as the line takes them. A
+// write fails at once when the port is not open, when the line has taken nothing for
+// serial::kStallTime while bytes waited, or when the bytes would take what waits past a second
+// of the line. The output watches the line on the event loop of the GUI thread, and its stall
+// clock runs on the scheduler (a virtual clock in tests). A failure found there, outside any
+// write (the line took nothing for kStallTime, the device failed), comes as errorOccurred().
 class ComPort : public QObject
 {
     Q_OBJECT
 
 public:
     explicit ComPort(QObject *parent = nullptr);
-    explicit ComPort(std::unique_ptr<serial::Device> device, QObject *parent = nullptr);
+    explicit ComPort(std::unique_ptr<serial::Device> device, Scheduler &scheduler = Scheduler::qt(),
+        QObject *parent = nullptr);
     // Releases the port if it is open.
     ~ComPort() override;
 
@@ -46,11 +61,14 @@ public:
     // Opens the named port, then requests its queues, applies the line settings and the
     // time-outs; any failure releases the device again. Does nothing on an open port.
     void open();
-    // Drops unread input, lets the written codes leave (see serial::Device::close()) and
-    // releases the port; when the drop fails the port stays open.
+    // Drops unread input, lets the written codes leave (those still waiting in the output
+    // included, see serial::Device::close()) and releases the port; when the drop fails the port
+    // stays open.
     void close();
-    // Writes the bytes as one write and returns when it has finished or timed out.
+    // Hands the bytes to the output and returns their number; see above.
     int write(const QByteArray &text);
+    // Bytes handed to write() that the driver has not taken yet.
+    qint64 bytesWaiting() const { return static_cast<qint64>(m_output.waiting().size()); }
 
     void beginUpdate();
     void endUpdate();
@@ -60,18 +78,42 @@ signals:
     void connectionChanged(bool connected);
     // The port's name has changed.
     void portNameChanged(const QString &portName);
+    // Bytes that waited have gone to the driver; emitted from the event loop, never from inside
+    // write(). bytesWaiting() is 0 once the output has drained.
+    void bytesWritten(qint64 bytes);
+    // A failure found in the background; the port stays open and later writes report their own.
+    void errorOccurred(const ComPortError &error);
 
 private:
     void rename(const QString &port);
-    template<class T> void change(T &field, const T &value);
+    void changeSettings(const LineSettings &settings);
     void applyConfiguration();
+    void applyLineSettings(const LineSettings &settings);
     void release() noexcept;
+    void closeDevice() noexcept;
+
+    serial::WriteSome writeSome();
+    void moveOutput();
+    void onStallTime();
+    void followOutput();
+    void stopStallClock();
+    void failInBackground(const serial::SerialError &error);
 
     std::unique_ptr<serial::Device> m_device;
+    Scheduler &m_scheduler;
     QString m_port = QStringLiteral("COM1");
     LineSettings m_settings;
+    // What the device took last: the settings go back to it when a change is refused.
+    LineSettings m_applied;
     WriteTimeouts m_timeouts;
     bool m_connected = false;
     int m_updateCount = 0;
     bool m_heldBack = false; // a change to write to the open port at endUpdate()
+
+    serial::Output m_output;
+    std::unique_ptr<OutputNotifier> m_notifier;
+    int m_stallClock = 0; // the scheduler's timer while bytes wait on a line that is not stalled
+    std::uint64_t m_taken = 0; // bytes the driver has taken since the port was made
+    std::uint64_t m_takenFollowed = 0; // m_taken when the output was last followed
+    bool m_broken = false; // failed in the background: not watched until bytes go again
 };

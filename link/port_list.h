@@ -32,6 +32,10 @@ struct PortEntry
     // ("USB\VID_2341&PID_0043\75833353035161A0C1"). Empty for any port that is not a USB serial
     // device, and on Linux for one that udev gave no stable name.
     std::string usbDevice;
+    // Whether the board behind the port is known to restart each time the port opens: a virtual
+    // board that says so where it announces its port. (A USB serial device may restart too, as an
+    // Uno does, or not, as a board with native USB; the list cannot tell.)
+    bool restartsOnOpen = false;
 
     bool isUsb() const { return !usbDevice.empty(); }
     bool operator==(const PortEntry &) const = default;

@@ -10,45 +10,49 @@ SerialError::SerialError(Operation operation, int osCode)
     , m_osCode(osCode)
 { }
 
-std::size_t WholeWrites::write(
-    const char *data, std::size_t size, const WriteTimeouts &timeouts, const WriteSome &writeSome)
+std::size_t outputLimit(const LineSettings &settings)
 {
-    const std::string bytes = m_rest + std::string(data, size);
-    const auto wait = m_stalled ? std::chrono::milliseconds(0) : timeouts.forBytes(bytes.size());
-    const std::size_t went = std::min(writeSome(bytes.data(), bytes.size(), wait), bytes.size());
-    if (went == bytes.size()) {
-        m_rest.clear();
-        m_stalled = false;
-        return size;
-    }
-    m_stalled = true;
-    if (went < m_rest.size()) {
-        // The rest did not all go: the new bytes are not started.
-        m_rest.erase(0, went);
-    } else {
-        const std::size_t started = went - m_rest.size();
-        // Bytes not started are dropped whole; bytes cut keep their rest for the next write.
-        m_rest = started > 0 ? std::string(data + started, size - started) : std::string();
-    }
-    throw SerialError(Operation::Write, timedOutCode());
+    const long long rate = baudRateValue(settings.baudRate, settings.customBaudRate);
+    const long long perSecond = rate > 0 ? rate / bitsPerByte(settings) : 0;
+    return std::max<std::size_t>(kLeastOutputLimit, static_cast<std::size_t>(perSecond));
 }
 
-void WholeWrites::flushRest(const WriteSome &writeSome) noexcept
+std::size_t Output::write(const char *data, std::size_t size, const WriteSome &writeSome)
 {
-    if (m_rest.empty())
-        return;
-    try {
+    const std::size_t moved = move(writeSome);
+    if (m_stalled || m_waiting.size() + size > m_limit)
+        throw SerialError(Operation::Write, timedOutCode());
+    std::size_t taken = 0;
+    // Behind bytes that still wait nothing new is offered: the driver has just refused more.
+    while (m_waiting.empty() && taken < size) {
+        const std::size_t went = std::min(writeSome(data + taken, size - taken), size - taken);
+        if (went == 0)
+            break;
+        taken += went;
+    }
+    m_waiting.append(data + taken, size - taken);
+    return moved;
+}
+
+std::size_t Output::move(const WriteSome &writeSome)
+{
+    std::size_t moved = 0;
+    while (!m_waiting.empty()) {
         const std::size_t went
-            = writeSome(m_rest.data(), m_rest.size(), std::chrono::milliseconds(0));
-        m_rest.erase(0, std::min(went, m_rest.size()));
-    } catch (const SerialError &) {
-        // The line is going away; what could not go is dropped with it.
+            = std::min(writeSome(m_waiting.data(), m_waiting.size()), m_waiting.size());
+        if (went == 0)
+            break;
+        m_waiting.erase(0, went);
+        moved += went;
     }
+    if (moved > 0)
+        m_stalled = false;
+    return moved;
 }
 
-void WholeWrites::reset()
+void Output::reset()
 {
-    m_rest.clear();
+    m_waiting.clear();
     m_stalled = false;
 }
 
@@ -65,15 +69,33 @@ std::chrono::milliseconds closeWait(long queuedBytes, const LineSettings &settin
     return std::min(onTheLine + kCloseMargin, kLongestCloseWait);
 }
 
-void drainOutput(OutputQueue &queue, const LineSettings &settings)
+void drainOutput(OutputQueue &queue, const LineSettings &settings, std::string_view unsent,
+    const WriteSome &writeSome)
 {
+    // Offers what is not taken yet; a device that fails now is going away, and so do the bytes.
+    const auto offer = [&] {
+        try {
+            while (!unsent.empty() && writeSome) {
+                const std::size_t went
+                    = std::min(writeSome(unsent.data(), unsent.size()), unsent.size());
+                if (went == 0)
+                    break;
+                unsent.remove_prefix(went);
+            }
+        } catch (const SerialError &) {
+            unsent = {};
+        }
+    };
+    offer();
     const long queued = queue.queuedBytes();
-    if (queued <= 0)
+    if (queued < 0 || (queued == 0 && unsent.empty()))
         return;
-    const auto deadline = queue.now() + closeWait(queued, settings);
+    const auto deadline
+        = queue.now() + closeWait(queued + static_cast<long>(unsent.size()), settings);
     while (queue.now() < deadline) {
         queue.pause();
-        if (queue.queuedBytes() <= 0)
+        offer();
+        if (unsent.empty() && queue.queuedBytes() <= 0)
             return;
     }
     queue.discard();

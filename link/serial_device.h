@@ -4,16 +4,19 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The OS side of the serial port, behind one small interface with a POSIX and a Win32 backend.
 // Plain C++ on the OS API, no Qt. Lifecycle: open() a port by its name, then setupQueues(),
-// applyLineSettings() and applyTimeouts() (again whenever a setting changes), write() any
-// number of times, and close(), which also runs on destruction. Every failure throws
-// SerialError with the OS error code of the failed call; the device is left as it was.
+// applyLineSettings() and applyTimeouts() (again whenever a setting changes), writeSome() any
+// number of times, and close(), which also runs on destruction. No call waits on the line except
+// close(), and that one for a bounded time. Every failure throws SerialError with the OS error
+// code of the failed call; the device is left as it was.
 namespace serial {
 
 // Which operation failed; the port component turns each into its message.
@@ -32,6 +35,15 @@ private:
     int m_osCode;
 };
 
+// What an event loop waits on before writeSome() can take more: the descriptor becoming
+// writable (POSIX), or the event of the write in flight being signalled (Win32).
+struct Readiness
+{
+    enum Kind { None, Writable, Signalled };
+    Kind kind = None;
+    std::intptr_t handle = -1;
+};
+
 class Device
 {
 public:
@@ -47,59 +59,75 @@ public:
     virtual void setupQueues(int inputSize, int outputSize) = 0;
     virtual void applyLineSettings(const LineSettings &settings) = 0;
     virtual void applyTimeouts(const WriteTimeouts &timeouts) = 0;
-    // Hands the bytes to the driver as one write and waits until all have gone; returns their
-    // number. Bytes reach the line whole or not at all (see WholeWrites): a write that the write
-    // time-out ends fails with the time-out code (timedOutCode()); the rest of bytes it cut goes
-    // first on the next write, and while the line stays stalled later writes fail at once with
-    // the same code instead of waiting again. Fails also when the port is not open.
-    virtual std::size_t write(const char *data, std::size_t size) = 0;
+    // Offers the driver the bytes that have not gone yet, oldest first, and returns how many of
+    // them it has taken since the last call; never waits. The caller keeps the bytes not taken
+    // and offers them again, with anything newer behind them, once readiness() signals: the
+    // Win32 backend keeps a write in flight over the first of them, and counts it as taken when
+    // it has ended. Throws when the OS fails the write or the port is not open; bytes taken
+    // before a failure are counted, and the failure comes on the next call.
+    virtual std::size_t writeSome(const char *data, std::size_t size) = 0;
+    // What to wait on for writeSome() to take more; kind None on a closed port.
+    virtual Readiness readiness() const = 0;
     // True when the device behind the open port has gone (unplugged, hung up), so that opening
     // the same name again may reach the device that came back. Never fails.
     virtual bool isGone() const = 0;
     // Drops unread input (PurgeComm); output already written is left to leave. Throws on failure.
     virtual void purge() = 0;
-    // Lets the output already written leave (see drainOutput()), puts the line's settings back as
-    // open() found them, and releases the device; never fails. A device that has gone is
+    // Lets the bytes not taken yet (handed to writeSome() as room comes) and the driver's queue
+    // leave, within closeWait() of them all (see drainOutput()); puts the line's settings back
+    // as open() found them and releases the device; never fails. A device that has gone is
     // released at once.
-    virtual void close() noexcept = 0;
+    virtual void close(std::string_view unsent = {}) noexcept = 0;
 };
 
-// The OS's code for a write that the write time-out ended: ETIMEDOUT, or ERROR_TIMEOUT (which
-// Wine itself reports for a serial write that timed out with nothing written).
+// The OS's code for a write that found the line stalled: ETIMEDOUT, or ERROR_TIMEOUT (which Wine
+// itself reports for a serial write that timed out with nothing written).
 int timedOutCode();
 
-// Keeps every write whole on a line that may stall; both backends write through it. The OS may
-// take part of a write and time out on the rest (a pseudo-terminal's queue fills in blocks), and
-// bytes handed to the driver cannot be taken back one by one: flushing would throw away whole
-// codes that earlier sends handed over. So the rest of a cut write is kept and goes first on the
-// next write, before anything new; a new write is never started behind a rest that cannot go,
-// and fails whole. At most one write's rest is kept. After a time-out the line counts as
-// stalled: writes make one attempt without waiting, which either goes through whole (the line
-// has drained) or fails at once, so a stall costs the window one time-out's wait, not one per
-// send.
-class WholeWrites
+// Hands bytes to the driver without waiting; returns how many it took (Device::writeSome()).
+using WriteSome = std::function<std::size_t(const char *, std::size_t)>;
+
+// How long a line may take nothing, while bytes wait for it, before it counts as stalled.
+inline constexpr std::chrono::milliseconds kStallTime {1000};
+
+// The most bytes an output lets wait: what a second of the line carries (960 bytes, 320 codes,
+// at 9600 baud 8N1), and never fewer than kLeastOutputLimit.
+inline constexpr std::size_t kLeastOutputLimit = 16;
+std::size_t outputLimit(const LineSettings &settings);
+
+// A port's output: the bytes of every send, in order, on their way to the driver, which takes
+// them as the line has room. A send never waits: what the driver does not take at once waits
+// here, behind what waited before, and goes when the driver is ready again (move()), so codes
+// reach the line whole and in order. What waits is bounded: a send that would pass the limit
+// fails at once, whole, so a long stall never builds a backlog that plays out long after. Whoever
+// drives the output tells it when the line has taken nothing for kStallTime while bytes waited
+// (markStalled()); from then until bytes go again every send fails at once, whole. A failure
+// is SerialError(Write, timedOutCode()), or the OS's own error passed on.
+// Plain C++ with no clock of its own, so that both backends and their tests drive it alike.
+class Output
 {
 public:
-    // Hands bytes to the driver and waits at most the given time for them to go; returns how
-    // many went. Throws SerialError when the OS fails the write.
-    using WriteSome
-        = std::function<std::size_t(const char *, std::size_t, std::chrono::milliseconds)>;
-
-    // Writes the kept rest and then the bytes through writeSome, waiting at most the time-out
-    // of what is written (nothing when the line is stalled). Returns size, or throws
-    // SerialError(Write, timedOutCode()) when not all went.
-    std::size_t write(const char *data, std::size_t size, const WriteTimeouts &timeouts,
-        const WriteSome &writeSome);
-    // One attempt, without waiting, to send the kept rest (a close's last chance for it).
-    void flushRest(const WriteSome &writeSome) noexcept;
-    // A new line (opened or closed): nothing kept, not stalled.
-    void reset();
+    // Offers the waiting bytes to the driver first, then hands over the new ones: what the
+    // driver does not take waits. Returns how many waiting bytes went. Throws, and keeps none of
+    // the new bytes, when the line is stalled, when they would take what waits past the limit,
+    // or when the OS fails the write of the new bytes.
+    std::size_t write(const char *data, std::size_t size, const WriteSome &writeSome);
+    // Offers the waiting bytes to the driver; returns how many went. A line that takes some is
+    // no longer stalled. The OS's failures pass.
+    std::size_t move(const WriteSome &writeSome);
+    // The line took nothing for kStallTime while bytes waited.
+    void markStalled() { m_stalled = true; }
 
     bool stalled() const { return m_stalled; }
-    const std::string &rest() const { return m_rest; }
+    const std::string &waiting() const { return m_waiting; }
+    std::size_t limit() const { return m_limit; }
+    void setLimit(std::size_t bytes) { m_limit = bytes; }
+    // A new line (opened or closed): nothing waits, not stalled.
+    void reset();
 
 private:
-    std::string m_rest;
+    std::string m_waiting;
+    std::size_t m_limit = outputLimit(LineSettings {});
     bool m_stalled = false;
 };
 
@@ -127,9 +155,11 @@ inline constexpr std::chrono::milliseconds kCloseMargin {100};
 inline constexpr std::chrono::milliseconds kLongestCloseWait {2000};
 std::chrono::milliseconds closeWait(long queuedBytes, const LineSettings &settings);
 
-// Lets the queued output leave, waiting at most closeWait() of what is queued at the start; what
-// has not left by then is discarded. Returns at once when the device cannot tell (it has gone).
-void drainOutput(OutputQueue &queue, const LineSettings &settings);
+// Lets the bytes not taken yet (unsent, handed to writeSome as room comes) and the driver's queue
+// leave, waiting at most closeWait() of all of them at the start; what has not left by then is
+// discarded. Returns at once when the device cannot tell (it has gone).
+void drainOutput(OutputQueue &queue, const LineSettings &settings, std::string_view unsent = {},
+    const WriteSome &writeSome = {});
 
 // Whether two port names reach the same device: "COM1" and /dev/ttyS0 on Linux, a link such as
 // /dev/serial/by-id/... and its target; on Windows "com3" and "COM3".

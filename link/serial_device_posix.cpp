@@ -240,7 +240,6 @@ void PosixDevice::open(const std::string &portName)
     m_fd = fd;
     m_exclusive = exclusive;
     m_lineFound = ::tcgetattr(fd, &m_foundLine) == 0 && readBaudRate(fd, &m_foundRate) == 0;
-    m_writes.reset();
 }
 
 void PosixDevice::setupQueues(int, int)
@@ -292,30 +291,39 @@ void PosixDevice::applyLineSettings(const LineSettings &settings)
         setModemLine(m_fd, TIOCM_RTS, settings.flow.rtsControl == RtsOn);
 }
 
-void PosixDevice::applyTimeouts(const WriteTimeouts &timeouts)
+void PosixDevice::applyTimeouts(const WriteTimeouts &)
 {
-    // Reads are never made; the write time-out is kept for write().
-    m_timeouts = timeouts;
+    // Reads are never made and writes never wait: the output times a stalled line itself.
 }
 
-std::size_t PosixDevice::write(const char *data, std::size_t size)
+std::size_t PosixDevice::writeSome(const char *data, std::size_t size)
 {
     m_lastWriteError = 0;
-    try {
-        if (!isOpen())
-            fail(Operation::Write, EBADF);
-        return m_writes.write(data, size, m_timeouts, writeSome());
-    } catch (const SerialError &error) {
-        m_lastWriteError = error.osCode();
-        throw;
+    if (!isOpen()) {
+        m_lastWriteError = EBADF;
+        fail(Operation::Write, EBADF);
     }
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(m_fd, data + written, size - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // The driver's queue is full (EAGAIN); a failure after some bytes went comes next time.
+        if (n == 0 || errno == EAGAIN || written > 0)
+            break;
+        m_lastWriteError = errno;
+        fail(Operation::Write, errno);
+    }
+    return written;
 }
 
-WholeWrites::WriteSome PosixDevice::writeSome()
+Readiness PosixDevice::readiness() const
 {
-    return [this](const char *data, std::size_t size, std::chrono::milliseconds wait) {
-        return writeWithin(data, size, wait);
-    };
+    return isOpen() ? Readiness {Readiness::Writable, m_fd} : Readiness {};
 }
 
 bool PosixDevice::isGone() const
@@ -326,38 +334,6 @@ bool PosixDevice::isGone() const
         return true;
     pollfd watch {m_fd, 0, 0};
     return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL));
-}
-
-std::size_t PosixDevice::writeWithin(
-    const char *data, std::size_t size, std::chrono::milliseconds wait)
-{
-    using Clock = std::chrono::steady_clock;
-    // A day stands for "no time-out": the clock's arithmetic must not overflow.
-    const auto deadline = Clock::now() + std::min(wait, std::chrono::milliseconds(86400000));
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(m_fd, data + written, size - written);
-        if (n > 0) {
-            written += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            fail(Operation::Write, errno);
-        // The driver's queue is full: wait for room until the time is up.
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd watch {m_fd, POLLOUT, 0};
-        const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR)
-            fail(Operation::Write, errno);
-        if (ready > 0 && (watch.revents & (POLLERR | POLLNVAL)) && !(watch.revents & POLLOUT))
-            fail(Operation::Write, EIO);
-    }
-    return written;
 }
 
 void PosixDevice::purge()
@@ -378,13 +354,13 @@ void PosixDevice::restoreLine() noexcept
         setArbitraryBaudRate(m_fd, m_foundRate);
 }
 
-void PosixDevice::close() noexcept
+void PosixDevice::close(std::string_view unsent) noexcept
 {
     if (!isOpen())
         return;
-    m_writes.flushRest(writeSome());
     PosixOutputQueue queue(m_fd);
-    drainOutput(queue, m_settings);
+    drainOutput(queue, m_settings, unsent,
+        [this](const char *data, std::size_t size) { return writeSome(data, size); });
     restoreLine();
     if (m_exclusive)
         ::ioctl(m_fd, TIOCNXCL);
@@ -393,7 +369,6 @@ void PosixDevice::close() noexcept
     m_exclusive = false;
     m_lineFound = false;
     m_lastWriteError = 0;
-    m_writes.reset();
 }
 
 std::unique_ptr<Device> makeDevice()

@@ -22,9 +22,10 @@ bool isPseudoTerminalSlave(const struct stat &info);
 
 // The POSIX backend: the device opened non-blocking and exclusive, raw termios from the
 // settings, DTR and RTS set as asked (a device without modem lines, such as a pseudo-terminal,
-// is no error), writes bounded by the write time-out through poll() and kept whole (WholeWrites),
-// a close that waits a bounded time for the queued output (TIOCOUTQ) and puts back the line's
-// settings as the open found them (the user's own terminal, given as the port, is left usable).
+// is no error), writes that take what the kernel has room for and never wait (the descriptor's
+// readiness says when it has room again), a close that waits a bounded time for the queued
+// output (TIOCOUTQ) and puts back the line's settings as the open found them (the user's own
+// terminal, given as the port, is left usable).
 // Exclusive: flock, which ends with the process however it ends, keeps out every other LatasRGB;
 // TIOCEXCL keeps out other openers of a real port, where the kernel clears it once the last
 // holder has gone. A pseudo-terminal's other end stays open in the board that holds it, so
@@ -41,24 +42,22 @@ public:
     void setupQueues(int inputSize, int outputSize) override;
     void applyLineSettings(const LineSettings &settings) override;
     void applyTimeouts(const WriteTimeouts &timeouts) override;
-    std::size_t write(const char *data, std::size_t size) override;
+    std::size_t writeSome(const char *data, std::size_t size) override;
+    // The descriptor, to watch for writing.
+    Readiness readiness() const override;
     // Hung up (a USB board unplugged, a pseudo-terminal's other end closed), or the last write
     // failed as only a device that has gone fails (EIO, ENXIO, ENODEV).
     bool isGone() const override;
     void purge() override;
-    void close() noexcept override;
+    void close(std::string_view unsent = {}) noexcept override;
 
 private:
-    std::size_t writeWithin(const char *data, std::size_t size, std::chrono::milliseconds wait);
-    WholeWrites::WriteSome writeSome();
     void restoreLine() noexcept;
 
     int m_fd = -1;
     int m_lastWriteError = 0;
     bool m_exclusive = false; // TIOCEXCL set, to clear at close
-    WriteTimeouts m_timeouts;
     LineSettings m_settings;
-    WholeWrites m_writes;
     // The line as open() found it, put back at close.
     termios m_foundLine {};
     int m_foundRate = 0;

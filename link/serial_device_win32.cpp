@@ -1,7 +1,6 @@
 #include "serial_device_win32.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace serial {
 
@@ -199,7 +198,6 @@ void Win32Device::open(const std::string &portName)
     m_writeEvent = event;
     m_foundDcb.DCBlength = sizeof(m_foundDcb);
     m_lineFound = GetCommState(handle, &m_foundDcb) && GetCommTimeouts(handle, &m_foundTimeouts);
-    m_writes.reset();
 }
 
 void Win32Device::setupQueues(int inputSize, int outputSize)
@@ -245,27 +243,83 @@ void Win32Device::applyTimeouts(const WriteTimeouts &timeouts)
     values.WriteTotalTimeoutConstant = static_cast<DWORD>(timeouts.totalConstantMs);
     if (!SetCommTimeouts(m_handle, &values))
         failWithLastError(Operation::SetTimeouts);
-    m_timeouts = timeouts;
 }
 
-std::size_t Win32Device::write(const char *data, std::size_t size)
+std::size_t Win32Device::writeSome(const char *data, std::size_t size)
 {
     m_lastWriteError = 0;
     try {
         if (!isOpen())
             fail(Operation::Write, ERROR_INVALID_HANDLE);
-        return m_writes.write(data, size, m_timeouts, writeSome());
+        if (!m_inFlight.empty()) {
+            std::size_t went = 0;
+            if (!endWrite(&went))
+                return 0;
+            // What the ended write took is counted first; the rest is offered again.
+            if (went > 0)
+                return went;
+        }
+        return size > 0 ? startWrite(data, size) : 0;
     } catch (const SerialError &error) {
         m_lastWriteError = static_cast<DWORD>(error.osCode());
         throw;
     }
 }
 
-WholeWrites::WriteSome Win32Device::writeSome()
+// Whether the write in flight has ended, and how many of its bytes went.
+bool Win32Device::endWrite(std::size_t *went)
 {
-    return [this](const char *data, std::size_t size, std::chrono::milliseconds wait) {
-        return writeWithin(data, size, wait);
-    };
+    DWORD written = 0;
+    const BOOL ended = GetOverlappedResult(m_handle, &m_overlapped, &written, FALSE);
+    const DWORD code = ended ? ERROR_SUCCESS : GetLastError();
+    if (code == ERROR_IO_INCOMPLETE)
+        return false;
+    m_inFlight.clear();
+    // Windows ends a write that its time-out cut with success and fewer bytes, Wine with
+    // ERROR_TIMEOUT: the bytes not taken are offered again.
+    if (code != ERROR_SUCCESS && code != ERROR_TIMEOUT)
+        fail(Operation::Write, code);
+    *went = written;
+    return true;
+}
+
+// Starts a write of the first bytes; returns how many went when it ended at once, else 0 with the
+// write in flight.
+std::size_t Win32Device::startWrite(const char *data, std::size_t size)
+{
+    const std::size_t tenthOfASecond = std::max<std::size_t>(1, outputLimit(m_settings) / 10);
+    m_inFlight.assign(data, std::min({size, tenthOfASecond, std::size_t(0x7FFFFFFF)}));
+    m_overlapped = OVERLAPPED {};
+    m_overlapped.hEvent = m_writeEvent;
+    ResetEvent(m_writeEvent);
+    // With overlapped I/O the count comes from the OVERLAPPED, not from WriteFile.
+    if (!WriteFile(m_handle, m_inFlight.data(), static_cast<DWORD>(m_inFlight.size()), nullptr,
+            &m_overlapped)
+        && GetLastError() != ERROR_IO_PENDING) {
+        const DWORD code = GetLastError();
+        m_inFlight.clear();
+        fail(Operation::Write, code);
+    }
+    std::size_t went = 0;
+    return endWrite(&went) ? went : 0;
+}
+
+Readiness Win32Device::readiness() const
+{
+    if (!isOpen())
+        return Readiness {};
+    return Readiness {Readiness::Signalled, reinterpret_cast<std::intptr_t>(m_writeEvent)};
+}
+
+// Cancels the write in flight and waits for its end, so that its buffer may go.
+void Win32Device::abandonWrite() noexcept
+{
+    if (m_inFlight.empty())
+        return;
+    CancelIoEx(m_handle, &m_overlapped);
+    DWORD written = 0;
+    GetOverlappedResult(m_handle, &m_overlapped, &written, TRUE);
+    m_inFlight.clear();
 }
 
 bool Win32Device::isGone() const
@@ -289,40 +343,6 @@ bool Win32Device::isGone() const
     return !ClearCommError(m_handle, &errors, &status);
 }
 
-std::size_t Win32Device::writeWithin(
-    const char *data, std::size_t size, std::chrono::milliseconds wait)
-{
-    if (size > std::numeric_limits<DWORD>::max())
-        fail(Operation::Write, ERROR_INVALID_PARAMETER);
-
-    OVERLAPPED overlapped {};
-    overlapped.hEvent = m_writeEvent;
-    ResetEvent(m_writeEvent);
-    DWORD written = 0;
-    bool cancelled = false;
-    // The count comes from the OVERLAPPED in every case: with overlapped I/O the count
-    // argument of WriteFile is left out.
-    if (!WriteFile(m_handle, data, static_cast<DWORD>(size), nullptr, &overlapped)) {
-        if (GetLastError() != ERROR_IO_PENDING)
-            failWithLastError(Operation::Write);
-        // The driver ends the write when all bytes went or its write time-out ran out; a
-        // shorter wait cancels it, and the bytes that went by then stay counted.
-        if (wait < m_timeouts.forBytes(size)) {
-            const DWORD waitMs = static_cast<DWORD>(std::min<long long>(wait.count(), 0x7FFFFFFF));
-            if (WaitForSingleObject(m_writeEvent, waitMs) != WAIT_OBJECT_0)
-                cancelled = CancelIoEx(m_handle, &overlapped) != 0;
-        }
-    }
-    if (!GetOverlappedResult(m_handle, &overlapped, &written, TRUE)) {
-        const DWORD code = GetLastError();
-        // Windows ends a timed-out write with success and fewer bytes, Wine with ERROR_TIMEOUT;
-        // a cancelled write is one that ran out of its time too.
-        if (!(code == ERROR_TIMEOUT || (cancelled && code == ERROR_OPERATION_ABORTED)))
-            fail(Operation::Write, code);
-    }
-    return written;
-}
-
 void Win32Device::purge()
 {
     if (!isOpen())
@@ -332,12 +352,13 @@ void Win32Device::purge()
         failWithLastError(Operation::Purge);
 }
 
-void Win32Device::close() noexcept
+void Win32Device::close(std::string_view unsent) noexcept
 {
     if (isOpen()) {
-        m_writes.flushRest(writeSome());
         Win32OutputQueue queue(m_handle);
-        drainOutput(queue, m_settings);
+        drainOutput(queue, m_settings, unsent,
+            [this](const char *data, std::size_t size) { return writeSome(data, size); });
+        abandonWrite();
         if (m_lineFound) {
             SetCommState(m_handle, &m_foundDcb);
             SetCommTimeouts(m_handle, &m_foundTimeouts);
@@ -347,7 +368,6 @@ void Win32Device::close() noexcept
     }
     m_lineFound = false;
     m_lastWriteError = 0;
-    m_writes.reset();
     if (m_writeEvent) {
         CloseHandle(m_writeEvent);
         m_writeEvent = nullptr;

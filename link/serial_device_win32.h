@@ -17,9 +17,12 @@ std::wstring win32DevicePath(const std::string &portName);
 DCB lineSettingsDcb(const DCB &current, const LineSettings &settings, int inputQueueSize);
 
 // The Win32 backend: the port opened exclusively for overlapped I/O, the DCB built from the
-// settings, the driver's write time-out bounding each write and writes kept whole (WholeWrites),
-// reads switched off, a close that waits a bounded time for the driver's output queue and puts
-// back the DCB and time-outs the open found.
+// settings, reads switched off, writes that never wait: one overlapped write at a time is in
+// flight, over at most a tenth of a second of the line (so that a line that moves is seen to
+// move), and its event says when it has ended; a close that waits a bounded time for the
+// driver's output queue and puts back the DCB and time-outs the open found. Overlapped I/O rather
+// than a writer thread: the driver does the waiting, the GUI thread's event loop watches the
+// event as it watches a descriptor on Linux, and nothing is shared between threads.
 class Win32Device final : public Device
 {
 public:
@@ -31,29 +34,33 @@ public:
     void setupQueues(int inputSize, int outputSize) override;
     void applyLineSettings(const LineSettings &settings) override;
     void applyTimeouts(const WriteTimeouts &timeouts) override;
-    std::size_t write(const char *data, std::size_t size) override;
+    std::size_t writeSome(const char *data, std::size_t size) override;
+    // The event of the write in flight, signalled when it has ended.
+    Readiness readiness() const override;
     // The driver no longer answers (ClearCommError fails), or the last write failed as writes
     // to a removed device fail (access denied, not ready, bad command, device not connected...).
     bool isGone() const override;
     void purge() override;
-    void close() noexcept override;
+    void close(std::string_view unsent = {}) noexcept override;
 
     HANDLE handle() const { return m_handle; }
 
 private:
-    std::size_t writeWithin(const char *data, std::size_t size, std::chrono::milliseconds wait);
-    WholeWrites::WriteSome writeSome();
+    bool endWrite(std::size_t *went);
+    std::size_t startWrite(const char *data, std::size_t size);
+    void abandonWrite() noexcept;
 
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     DWORD m_lastWriteError = 0;
     // Signalled by the driver when an overlapped write ends; made once per open port.
     HANDLE m_writeEvent = nullptr;
+    // The write in flight and a copy of its bytes, which must live until it has ended.
+    OVERLAPPED m_overlapped {};
+    std::string m_inFlight;
     // The size asked for the driver's input queue; the flow-control limits are taken from it.
     int m_inputQueueSize = kInputQueueSize;
-    WriteTimeouts m_timeouts;
-    // The line's speed and format, which bound the wait for queued output when the port closes.
+    // The line's speed and format: they size each write and bound the close's wait.
     LineSettings m_settings;
-    WholeWrites m_writes;
     // The port's state as open() found it, put back at close.
     DCB m_foundDcb {};
     COMMTIMEOUTS m_foundTimeouts {};

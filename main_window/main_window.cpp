@@ -6,12 +6,18 @@
 #include "announced_ports.h"
 #include "application.h"
 #include "auto_size.h"
+#include "browser_opening.h"
 #include "channels.h"
 #include "com_port.h"
 #include "error_box.h"
 #include "fonts.h"
 #include "notices.h"
+#include "presets.h"
+#include "user_manual.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
 #include <QShortcut>
 
 MainWindow::MainWindow(Channels &channels, QWidget *parent)
@@ -19,6 +25,7 @@ MainWindow::MainWindow(Channels &channels, QWidget *parent)
     , m_channels(channels)
     , m_ui(std::make_unique<Ui::MainWindow>())
     , m_listPorts(serial::listPortsWithAnnounced)
+    , m_userManual(UserManual::find(QCoreApplication::applicationDirPath()))
 {
     Fonts::applyToApplication(); // before the widgets exist, so that none is polished twice
     m_ui->setupUi(this);
@@ -66,6 +73,11 @@ void MainWindow::setPortList(std::function<std::vector<serial::PortEntry>()> lis
     m_listPorts = std::move(listPorts);
 }
 
+void MainWindow::setUserManual(const QString &file)
+{
+    m_userManual = file;
+}
+
 // Every event of the window and the handler it runs.
 void MainWindow::bindEvents()
 {
@@ -95,8 +107,8 @@ void MainWindow::bindEvents()
     }
     ui.creditLabel->setOnClick(run(&MainWindow::toggleLetterBoxes));
 
-    const std::pair<QLineEdit *, int> levels[] = {
-        {ui.redLevelEdit, 0}, {ui.greenLevelEdit, 1}, {ui.blueLevelEdit, 2}};
+    const std::pair<QLineEdit *, int> levels[]
+        = {{ui.redLevelEdit, 0}, {ui.greenLevelEdit, 1}, {ui.blueLevelEdit, 2}};
     for (const auto &[box, colour] : levels) {
         connect(box, &QLineEdit::textChanged, this, [this, colour = colour](const QString &text) {
             m_channels.shownCan().setLevelText(colour, text);
@@ -120,9 +132,21 @@ void MainWindow::bindShortcuts()
         [this] { m_channels.selectAll(); });
 }
 
-void MainWindow::press(CanControl control)
+void MainWindow::press(Control control)
 {
     m_channels.press(control);
+}
+
+// A failure of a can's link found in the background (the line took nothing for a second while
+// codes waited): boxed once the running tick has returned, in the run that the retrying sends
+// refused on the stalled line belong to.
+void MainWindow::reportLinkFailure(const Can &can, const QString &message, const QString &hint)
+{
+    m_channels.scheduler().afterTick([window = QPointer<MainWindow>(this), port = &can.port(),
+                                         failure = ErrorBox::Failure {message, hint}] {
+        if (window && !Application::terminated())
+            ErrorBox::reportBackground(port, failure);
+    });
 }
 
 // Menu, pictures and the credit label
@@ -132,9 +156,33 @@ void MainWindow::quit()
     Application::terminate();
 }
 
+// The installed manual in the browser, as "latasrgb --manual" opens it; the window goes on while
+// the system's opener answers.
 void MainWindow::showManual()
 {
-    Notices::showMessage(QStringLiteral("Manual en proceso de creacion"));
+    if (m_userManual.isEmpty()) {
+        const QString place = UserManual::installedPlace(QCoreApplication::applicationDirPath());
+        Notices::showMessage(
+            QStringLiteral("No se encontró el manual del usuario. Debería estar en:\n%1")
+                .arg(QDir::toNativeSeparators(place)));
+        return;
+    }
+    auto *opening = new BrowserOpening(m_userManual, BrowserOpening::kAnswerTime, this);
+    connect(opening, &BrowserOpening::finished, this, [this, opening](bool opened) {
+        opening->deleteLater();
+        ErrorBox::guard([this, opened] { onManualAnswered(opened); });
+    });
+    opening->start();
+}
+
+// Without a browser the user still learns where to open the manual by hand.
+void MainWindow::onManualAnswered(bool opened)
+{
+    if (opened)
+        return;
+    Notices::showMessage(
+        QStringLiteral("No se pudo abrir el manual del usuario en el navegador. Está en:\n%1")
+            .arg(QDir::toNativeSeparators(m_userManual)));
 }
 
 void MainWindow::showTheory()

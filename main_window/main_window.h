@@ -1,6 +1,6 @@
 #pragma once
 
-#include "can_control.h"
+#include "controls.h"
 #include "port_list.h"
 #include "scheduler.h"
 #include "serial_device.h"
@@ -26,7 +26,8 @@ class MainWindow;
 // stay its own. It shows one can of the four channels (Channels) and hands the user's actions to
 // the selected cans: the level boxes, "Color Resultante", the two lamps and the port dialog are
 // the shown can's, every control that sends acts on the selection. The state lives in the cans;
-// the controls show it.
+// the controls show it. A send that fails at once ends the handler that sent; a failure a port's
+// output finds later is boxed as that port's own (reportLinkFailure).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -47,6 +48,9 @@ public:
     // Where the port dialog finds its ports: the system's serial ports and the announced boards
     // (serial::listPortsWithAnnounced) unless another list is given.
     void setPortList(std::function<std::vector<serial::PortEntry>()> listPorts);
+    // The user manual that "Manual del Usuario" opens in the browser: the one installed with the
+    // program (UserManual::find) unless another is given; empty when there is none.
+    void setUserManual(const QString &file);
 
 signals:
     // Channel 1's port has opened ("Activar", or "OK" in the port dialog on an open link), under
@@ -55,13 +59,14 @@ signals:
 
 private:
     // The buttons that send, each with its control.
-    std::vector<std::pair<Button *, CanControl>> sendingButtons() const;
+    std::vector<std::pair<Button *, Control>> sendingButtons() const;
     Picture *channelPicture(int number) const;
 
     void bindEvents();
     void bindShortcuts();
     void watch(Can &can);
     void applyPortSetup(const PortSetup &setup);
+    void reportLinkFailure(const Can &can, const QString &message, const QString &hint);
 
     // Showing the cans
     void showCan();
@@ -76,6 +81,7 @@ private:
     // Menu, pictures and the credit label
     void quit();
     void showManual();
+    void onManualAnswered(bool opened);
     void showTheory();
     void showAbout();
     void clickChannelPicture(int number, Qt::KeyboardModifiers modifiers);
@@ -83,11 +89,12 @@ private:
     // The controller link
     void selectPort();
     // Every control that sends: its action on the selected cans.
-    void press(CanControl control);
+    void press(Control control);
 
     Channels &m_channels;
     std::unique_ptr<Ui::MainWindow> m_ui;
     std::function<std::vector<serial::PortEntry>()> m_listPorts;
+    QString m_userManual;
     // "Color Resultante" before the shown can's lights were ever set.
     QColor m_unsetMixColour;
     QString m_unsetMixName;

@@ -184,7 +184,8 @@ void PortDialog::readPortsAgain()
 void PortDialog::accept()
 {
     const QString portName = setup().portName;
-    if (const QString refusal = m_portCheck && !portName.isEmpty() ? m_portCheck(portName) : QString();
+    if (const QString refusal
+        = m_portCheck && !portName.isEmpty() ? m_portCheck(portName) : QString();
         !refusal.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, windowTitle(), refusal, QMessageBox::NoButton, this);
         Notices::setUpOkButton(box);

@@ -4,32 +4,24 @@
 
 #include "ui_main_window.h"
 
+#include "button.h"
 #include "channels.h"
 #include "com_port.h"
 #include "panel.h"
+#include "picture.h"
+#include "presets.h"
 
 #include <utility>
 
 namespace {
 
-// The preset colours by the names their buttons carry for a screen reader.
-constexpr std::pair<QRgb, const char *> kPresetNames[] = {
-    {qRgb(0, 0, 0), "Negro"},
-    {qRgb(255, 0, 0), "Rojo"},
-    {qRgb(0, 255, 0), "Verde"},
-    {qRgb(0, 0, 255), "Azul"},
-    {qRgb(255, 255, 255), "Blanco"},
-    {qRgb(255, 0, 255), "Fucsia"},
-    {qRgb(255, 255, 0), "Amarillo"},
-    {qRgb(0, 255, 255), "Aguamarina"},
-};
-
-// A colour as a screen reader says it: the preset's name where it is one, otherwise its levels.
+// A colour as a screen reader says it: the preset's name where it is one (the name its button
+// carries), otherwise its levels.
 QString colourName(const QColor &colour)
 {
-    for (const auto &[rgb, name] : kPresetNames) {
-        if (colour.rgb() == rgb)
-            return QString::fromUtf8(name);
+    for (const Preset &preset : kPresets) {
+        if (colour.rgb() == qRgb(preset.red, preset.green, preset.blue))
+            return QString::fromUtf8(preset.name);
     }
     return QStringLiteral("Rojo %1, verde %2, azul %3")
         .arg(colour.red())
@@ -37,41 +29,60 @@ QString colourName(const QColor &colour)
         .arg(colour.blue());
 }
 
+// The buttons of the controls that are no preset, by their names in the window description.
+constexpr std::pair<Control, const char *> kButtonNames[] = {
+    {Control::RedUp, "redUpButton"},
+    {Control::RedDown, "redDownButton"},
+    {Control::GreenUp, "greenUpButton"},
+    {Control::GreenDown, "greenDownButton"},
+    {Control::BlueUp, "blueUpButton"},
+    {Control::BlueDown, "blueDownButton"},
+    {Control::PcSequence, "pcSequenceButton"},
+    {Control::Sequence1, "sequence1Button"},
+    {Control::Sequence2, "sequence2Button"},
+    {Control::Sequence3, "sequence3Button"},
+    {Control::Sequence4, "sequence4Button"},
+    {Control::AudioRhythm, "audioRhythmButton"},
+    {Control::Activate, "activateButton"},
+    {Control::Reset, "resetButton"},
+};
+
+// A control's button: a preset's is named after its row of the presets' table ("red" gives
+// presetRedButton). A control without its button in the window description is a mistake that
+// every test of the window shows at once.
+Button &buttonOf(QWidget &window, Control control)
+{
+    QString name;
+    if (const Preset *preset = presetOf(control)) {
+        const QString oscName = QString::fromLatin1(preset->oscName);
+        name = QStringLiteral("preset%1%2Button").arg(oscName.left(1).toUpper(), oscName.mid(1));
+    }
+    for (const auto &[named, buttonName] : kButtonNames) {
+        if (named == control)
+            name = QString::fromLatin1(buttonName);
+    }
+    auto *button = window.findChild<Button *>(name);
+    if (!button)
+        qFatal("The window has no button \"%s\" for control %d", qPrintable(name), int(control));
+    return *button;
+}
+
 } // namespace
 
-std::vector<std::pair<Button *, CanControl>> MainWindow::sendingButtons() const
+std::vector<std::pair<Button *, Control>> MainWindow::sendingButtons() const
 {
-    const Ui::MainWindow &ui = *m_ui;
-    return {
-        {ui.activateButton, CanControl::Activate},
-        {ui.redUpButton, CanControl::RedUp},
-        {ui.redDownButton, CanControl::RedDown},
-        {ui.greenUpButton, CanControl::GreenUp},
-        {ui.greenDownButton, CanControl::GreenDown},
-        {ui.blueUpButton, CanControl::BlueUp},
-        {ui.blueDownButton, CanControl::BlueDown},
-        {ui.presetBlackButton, CanControl::PresetBlack},
-        {ui.presetRedButton, CanControl::PresetRed},
-        {ui.presetGreenButton, CanControl::PresetGreen},
-        {ui.presetBlueButton, CanControl::PresetBlue},
-        {ui.presetWhiteButton, CanControl::PresetWhite},
-        {ui.pcSequenceButton, CanControl::PcSequence},
-        {ui.sequence1Button, CanControl::Sequence1},
-        {ui.sequence2Button, CanControl::Sequence2},
-        {ui.resetButton, CanControl::Reset},
-        {ui.presetFuchsiaButton, CanControl::PresetFuchsia},
-        {ui.presetYellowButton, CanControl::PresetYellow},
-        {ui.presetAquaButton, CanControl::PresetAqua},
-        {ui.sequence3Button, CanControl::Sequence3},
-        {ui.audioRhythmButton, CanControl::AudioRhythm},
-        {ui.sequence4Button, CanControl::Sequence4},
-    };
+    std::vector<std::pair<Button *, Control>> buttons;
+    for (int control = 0; control < kControlCount; ++control) {
+        auto *self = const_cast<MainWindow *>(this);
+        buttons.emplace_back(&buttonOf(*self, Control(control)), Control(control));
+    }
+    return buttons;
 }
 
 Picture *MainWindow::channelPicture(int number) const
 {
-    Picture *const pictures[] = {m_ui->channelPicture1, m_ui->channelPicture2,
-        m_ui->channelPicture3, m_ui->channelPicture4};
+    Picture *const pictures[] = {
+        m_ui->channelPicture1, m_ui->channelPicture2, m_ui->channelPicture3, m_ui->channelPicture4};
     return pictures[number - 1];
 }
 
@@ -96,6 +107,10 @@ void MainWindow::watch(Can &can)
     connect(&can, &Can::boardChanged, this, picture);
     if (can.number() == 1)
         connect(&can, &Can::portOpened, this, &MainWindow::portOpened);
+    connect(&can, &Can::failedInBackground, this,
+        [this, watched = &can](const QString &message, const QString &hint) {
+            reportLinkFailure(*watched, message, hint);
+        });
 }
 
 void MainWindow::showCan()

@@ -4,7 +4,6 @@
 #include "termination_signals.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QWidget>
 
 namespace Application {
@@ -13,22 +12,6 @@ namespace {
 // Global as the message loop it ends is: there is one application.
 bool s_terminated = false;
 } // namespace
-
-QString titleFromPath(const QString &executablePath)
-{
-    QString name = QFileInfo(executablePath).fileName();
-    name.truncate(
-        name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
-    if (name.size() > 1)
-        name = name.left(1) + name.mid(1).toLower();
-    return name;
-}
-
-QString title()
-{
-    static const QString cached = titleFromPath(QCoreApplication::applicationFilePath());
-    return cached;
-}
 
 int run(const std::function<std::unique_ptr<QWidget>()> &createMainForm)
 {

@@ -1,20 +1,15 @@
 #pragma once
 
-#include <QString>
+#include "application_title.h"
 
 #include <functional>
 #include <memory>
 
 class QWidget;
 
-// The application object of the toolkit: the title, the run of the main window with its
-// start-up failure handling, and the end of the program on request.
+// The application object of the toolkit: the run of the main window with its start-up failure
+// handling, and the end of the program on request; its title is in application_title.h.
 namespace Application {
-
-// The executable's file name without its folder and without everything from the first "."
-// on, every character after the first in lower case ("LatasRGB.exe" gives "Latasrgb").
-QString title();
-QString titleFromPath(const QString &executablePath);
 
 // Creates the main window, shows it and runs the message loop until the program is told to
 // end. An error while doing so is shown in the default error box with the text the guard gives

@@ -1,6 +1,6 @@
 #include "error_box.h"
 
-#include "application.h"
+#include "application_title.h"
 #include "exception.h"
 #include "notices.h"
 
@@ -24,6 +24,14 @@ QString s_shownHint;
 int s_suppressed = 0;
 // Retrying sources whose run has been reported, with the failure reported.
 std::map<const void *, QString> s_reportedRuns;
+// The runs of them that were found in the background.
+std::map<const void *, QString> s_backgroundRuns;
+
+bool inBackgroundRun(const QString &message)
+{
+    return std::any_of(s_backgroundRuns.begin(), s_backgroundRuns.end(),
+        [&](const auto &run) { return run.second == message; });
+}
 
 // A text too long for the screen, shortened in the middle for display; the message itself, as a
 // string, stays whole. The box wraps its text at words, at about half the screen's width: a word
@@ -59,11 +67,14 @@ QString fitToScreen(const QString &text, const QFont &font)
 
 void summariseIn(QMessageBox &box, const QString &latest)
 {
+    const bool one = s_suppressed == 1;
     const QString summary = latest == s_shownMessage
-        ? QStringLiteral("El error se repitió %1 veces más mientras este aviso estaba abierto.")
+        ? QStringLiteral("El error se repitió %1 %2 más mientras este aviso estaba abierto.")
               .arg(s_suppressed)
-        : QStringLiteral("Hubo %1 errores más mientras este aviso estaba abierto; el último: %2")
+              .arg(one ? QStringLiteral("vez") : QStringLiteral("veces"))
+        : QStringLiteral("Hubo %1 %2 más mientras este aviso estaba abierto; el último: %3")
               .arg(s_suppressed)
+              .arg(one ? QStringLiteral("error") : QStringLiteral("errores"))
               .arg(fitToScreen(textFor(latest), box.font()));
     // The hint still holds: the count comes after it.
     box.setInformativeText(
@@ -141,21 +152,32 @@ void guard(const std::function<void()> &handler) noexcept
 void reportRetrying(const void *source, const Failure &failure)
 {
     const auto reported = s_reportedRuns.find(source);
-    const bool repeat = reported != s_reportedRuns.end() && reported->second == failure.message;
+    const bool repeat = (reported != s_reportedRuns.end() && reported->second == failure.message)
+        || inBackgroundRun(failure.message);
     if (repeat && !s_openBox)
         return; // the user has seen this run's box already
     s_reportedRuns[source] = failure.message;
     show(failure);
 }
 
+void reportBackground(const void *source, const Failure &failure)
+{
+    if (s_backgroundRuns.count(source) && s_backgroundRuns[source] != failure.message)
+        s_backgroundRuns.erase(source); // another failure: a run of its own
+    reportRetrying(source, failure);
+    s_backgroundRuns[source] = failure.message;
+}
+
 void endRun(const void *source)
 {
     s_reportedRuns.erase(source);
+    s_backgroundRuns.erase(source);
 }
 
 void endAllRuns()
 {
     s_reportedRuns.clear();
+    s_backgroundRuns.clear();
 }
 
 } // namespace ErrorBox

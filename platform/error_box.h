@@ -49,6 +49,12 @@ void guard(const std::function<void()> &handler) noexcept;
 
 // A failure of a retrying source; see above.
 void reportRetrying(const void *source, const Failure &failure);
+// A failure found in the background, outside any event's handler (a serial line that has taken
+// nothing for a second), reported as a retrying source's is. While its run lasts, a retrying
+// source that fails with the same message (a timer whose send the stalled line refuses) belongs
+// to that run: it is counted in the open box and never boxed on its own, so one stall costs the
+// user one box.
+void reportBackground(const void *source, const Failure &failure);
 // Ends the source's run of failures: its next failure is boxed again.
 void endRun(const void *source);
 // Ends every run, when the link has changed (a send went through, the port was opened or

@@ -1,8 +1,12 @@
 #include "label.h"
 
+#include "accessibility.h"
+
 Label::Label(QWidget *parent)
     : Clickable<QLabel>(parent)
-{ }
+{
+    Accessibility::installInterfaces();
+}
 
 QColor Label::fontColor() const
 {

@@ -1,5 +1,7 @@
 #include "lamp.h"
 
+#include "accessibility.h"
+
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -17,6 +19,7 @@ const QColor kRingedUnlit = QColor(128, 0, 0);
 Lamp::Lamp(QWidget *parent)
     : QWidget(parent)
 {
+    Accessibility::installInterfaces();
     setAutoFillBackground(true);
 }
 

@@ -11,8 +11,8 @@
 // - Ringed is a lamp six tenths of the smaller side wide in the middle of the control, with no
 //   background of its own: a grey and white ring around the lens; lit, bright red with a
 //   highlight; unlit, dark red.
-// A screen reader hears the lamp's state as its description: the one given for lit or for unlit,
-// which follows every change of value.
+// A screen reader meets it as a status indicator and hears its state as its description: the one
+// given for lit or for unlit, which follows every change of value.
 class Lamp : public QWidget
 {
     Q_OBJECT

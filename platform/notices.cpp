@@ -1,6 +1,6 @@
 #include "notices.h"
 
-#include "application.h"
+#include "application_title.h"
 
 #include <QMessageBox>
 

@@ -1,10 +1,12 @@
 #include "picture.h"
 
+#include "accessibility.h"
+
 #include <QHash>
 #include <QPainter>
 
-#include <algorithm>
 #include <QSvgRenderer>
+#include <algorithm>
 
 namespace {
 
@@ -41,7 +43,9 @@ QImage sharedPicture(const QString &source, bool greyscale)
 
 Picture::Picture(QWidget *parent)
     : Clickable<QWidget>(parent)
-{ }
+{
+    Accessibility::installInterfaces();
+}
 
 void Picture::setSource(const QString &source)
 {
@@ -113,8 +117,7 @@ void Picture::paintEvent(QPaintEvent *)
         // A triangle pointing at the picture from its left edge.
         const qreal size = std::max(6, height() / 8);
         const qreal middle = height() / 2.0;
-        const QPointF corners[] = {
-            {0, middle - size}, {size, middle}, {0, middle + size}};
+        const QPointF corners[] = {{0, middle - size}, {size, middle}, {0, middle + size}};
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().color(QPalette::Highlight));

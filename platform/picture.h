@@ -8,7 +8,7 @@
 
 // A picture drawn stretched to fill the control, each axis scaled on its own. The picture comes
 // from a file or resource (an SVG is drawn at its own size first), optionally in greyscale;
-// controls that show the same picture share one copy.
+// controls that show the same picture share one copy. A screen reader meets it as a graphic.
 class Picture : public Clickable<QWidget>
 {
     Q_OBJECT

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
-// The window's controls that a remote message presses, in the order of the remote-control
-// tables: the OSC addresses and the MIDI numbers from 36 upward follow it. "Seleccionar COM de
-// Arduino" is not among them: it opens a dialog, which nobody at the window may be there to answer.
+// The window's controls that a remote message presses. "Seleccionar COM de Arduino" is not among
+// them: it opens a dialog, which nobody at the window may be there to answer.
 enum class RemoteControl {
     PresetBlack,
     PresetRed,
@@ -28,18 +28,31 @@ enum class RemoteControl {
     Sequence4,
     AudioRhythm,
     Activate,
-    Reset,
+    Reset, // the last: a new control goes before it
 };
 
-inline constexpr int kRemoteControlCount = int(RemoteControl::Reset) + 1;
-// The MIDI note (or controller) number of the first control; the others follow in order.
-inline constexpr int kFirstMidiNumber = 36;
+// One control's row of the remote-control table: everything that names it from outside.
+struct RemoteControlEntry
+{
+    RemoteControl control;
+    // The MIDI note (or controller) number that presses it. Each control has its own, written
+    // down once: show files keep them, so a new control takes a free number and moves none.
+    int midiNumber;
+    // The OSC address that presses it, such as "/latasrgb/preset/red".
+    std::string_view oscAddress;
+    // Its button's object name in the window, such as "presetRedButton".
+    std::string_view buttonName;
+};
 
-// The OSC address that presses the control, such as "/latasrgb/preset/red".
+// The table, one row per control in the order of RemoteControl.
+std::span<const RemoteControlEntry> remoteControls();
+const RemoteControlEntry &remoteControl(RemoteControl control);
+
 std::string_view oscAddress(RemoteControl control);
 // The control at an OSC address, matched literally (no OSC pattern matching).
 std::optional<RemoteControl> controlAtOscAddress(std::string_view address);
 
-// The MIDI note or controller number that presses the control.
 int midiNumber(RemoteControl control);
 std::optional<RemoteControl> controlAtMidiNumber(int number);
+
+std::string_view buttonName(RemoteControl control);

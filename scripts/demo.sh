@@ -1,6 +1,7 @@
 #!/bin/bash
 # `make demo`: the virtual board, then LatasRGB on the board's port. Closing LatasRGB leaves the
-# board running until its own window is closed.
+# board running until its own window is closed. The board restarts each time its port is opened,
+# as an Uno does.
 #   demo.sh [<build dir> [LatasRGB's options...]]   e.g. demo.sh build --osc-port 9000
 set -eu
 build=${1:-build}
@@ -12,7 +13,7 @@ program="$build/app/latasrgb"
 # to the terminal.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-"$board" 2> >(tee "$log" >&2) &
+"$board" --restart-on-open 2> >(tee "$log" >&2) &
 pid=$!
 port=""
 for _ in $(seq 100); do

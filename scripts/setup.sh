@@ -15,12 +15,12 @@ librsvg2-bin liboscpack-dev librtmidi-dev libjack-jackd2-dev"
 # The rest: the virtual board's microphone, a display for the tests, a JACK server and an OSC
 # sender for the remote control's tests, a screen reader's view of the window (the accessibility
 # bus and its Python client), the firmware's toolchain and simulator, the Windows cross-build, its
-# installer and Wine, the package, its checks and the user manual.
+# installer and Wine, the package, its checks, the user manual, and the formatting check.
 test_packages="qt6-multimedia-dev xvfb xauth xdotool xclip jackd2 liblo-tools
 dbus-daemon at-spi2-core python3-pyatspi
 gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude
 g++-mingw-w64-x86-64 wine wine64 wixl icoutils
-dpkg-dev file desktop-file-utils appstream lintian pandoc"
+dpkg-dev file desktop-file-utils appstream lintian pandoc clang-format"
 
 case "${1:-test}" in
 run) packages=$run_packages ;;

@@ -4,6 +4,7 @@
 #include "announced_ports.h"
 #include "modal_boxes.h"
 #include "port_dialog.h"
+#include "program_port.h"
 #include "serial_device_posix.h"
 #include "window_rig.h"
 
@@ -15,6 +16,8 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -55,6 +58,46 @@ qint64 endedProcessId()
     return process.processId() ? process.processId() : 0x3fffffff;
 }
 
+// What stands beside a board's link, saying whether it restarts on open.
+enum class Flags {
+    AnnouncedRestarting,
+    AnnouncedNotRestarting,
+    Words,
+    Fifo,
+    LinkToAFileThatSaysSo,
+    LeftByAKilledBoard,
+};
+
+// Sets XDG_RUNTIME_DIR for its lifetime, so that announceFolder() is the test's own.
+class RuntimeFolderScope
+{
+public:
+    explicit RuntimeFolderScope(const QString &folder)
+        : m_saved(qgetenv("XDG_RUNTIME_DIR"))
+        , m_wasSet(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    {
+        qputenv("XDG_RUNTIME_DIR", folder.toLocal8Bit());
+    }
+    ~RuntimeFolderScope()
+    {
+        m_wasSet ? qputenv("XDG_RUNTIME_DIR", m_saved) : qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    QByteArray m_saved;
+    bool m_wasSet;
+};
+
+// The announced entry of the system's port list with that name.
+std::optional<serial::PortEntry> listedEntry(const QString &name)
+{
+    for (const serial::PortEntry &entry : serial::listPortsWithAnnounced()) {
+        if (entry.name == name.toStdString())
+            return entry;
+    }
+    return std::nullopt;
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat info
@@ -77,8 +120,12 @@ private slots:
     void announcementRefusesASharedFolder();
     void listsOnlyLiveBoardsOfTheUser_data();
     void listsOnlyLiveBoardsOfTheUser();
+    void boardSaysWhetherItRestarts_data();
+    void boardSaysWhetherItRestarts();
     void boardProcessAnnouncesAndWithdraws_data();
     void boardProcessAnnouncesAndWithdraws();
+    void boardProcessRestartsWhenItsPortOpens_data();
+    void boardProcessRestartsWhenItsPortOpens();
     void dialogOffersAnnouncedBoards();
 };
 
@@ -256,6 +303,87 @@ void TestAnnouncedPorts::listsOnlyLiveBoardsOfTheUser()
         QVERIFY2(ports.empty(), ports.empty() ? "" : ports.front().c_str());
 }
 
+void TestAnnouncedPorts::boardSaysWhetherItRestarts_data()
+{
+    QTest::addColumn<Flags>("flags");
+    QTest::addColumn<QByteArray>("words"); // for Flags::Words
+    QTest::addColumn<bool>("restarts");
+
+    QTest::newRow("announced restarting") << Flags::AnnouncedRestarting << QByteArray() << true;
+    QTest::newRow("announced not restarting: no file, as an older board")
+        << Flags::AnnouncedNotRestarting << QByteArray() << false;
+    QTest::newRow("among words it does not know")
+        << Flags::Words << QByteArray("glows\nrestart-on-open\nsings") << true;
+    QTest::newRow("without a line end") << Flags::Words << QByteArray("restart-on-open") << true;
+    QTest::newRow("only words it does not know")
+        << Flags::Words << QByteArray("restart-on-opening\n restart-on-open\n") << false;
+    QTest::newRow("empty") << Flags::Words << QByteArray() << false;
+    QTest::newRow("a FIFO: nothing read, no hang") << Flags::Fifo << QByteArray() << false;
+    QTest::newRow("a link to a file that says so")
+        << Flags::LinkToAFileThatSaysSo << QByteArray() << false;
+    QTest::newRow("left by a killed board of the same process id")
+        << Flags::LeftByAKilledBoard << QByteArray() << false;
+}
+
+// A board that restarts on open says so in a file beside its link, which the port list reads
+// into its entry; one that does not (or an older one) has no such file. Only a regular file of
+// the user counts.
+void TestAnnouncedPorts::boardSaysWhetherItRestarts()
+{
+    QFETCH(Flags, flags);
+    QFETCH(QByteArray, words);
+    QFETCH(bool, restarts);
+
+    QTemporaryDir runtime;
+    const RuntimeFolderScope scope(runtime.path());
+    const QString folder = QString::fromStdString(serial::announceFolder());
+    const QString flagsName
+        = QString::fromStdString(linkName(folder, QCoreApplication::applicationPid())) + ".flags";
+    PtyController pty;
+    if (flags == Flags::LeftByAKilledBoard) {
+        QVERIFY(QDir().mkpath(folder));
+        QFile stale(flagsName);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("restart-on-open\n");
+    }
+    const serial::PortAnnouncement announcement(
+        folder.toStdString(), pty.path().toStdString(), flags == Flags::AnnouncedRestarting);
+    QCOMPARE(announcement.error(), 0);
+    const QString name = QString::fromStdString(announcement.name());
+    switch (flags) {
+    case Flags::AnnouncedRestarting:
+        QCOMPARE(modeOf(flagsName), mode_t(0600));
+        break;
+    case Flags::AnnouncedNotRestarting:
+    case Flags::LeftByAKilledBoard:
+        QVERIFY(!QFileInfo::exists(flagsName));
+        break;
+    case Flags::Words: {
+        QFile file(flagsName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(words);
+        break;
+    }
+    case Flags::Fifo:
+        QCOMPARE(::mkfifo(flagsName.toLocal8Bit().constData(), 0600), 0);
+        break;
+    case Flags::LinkToAFileThatSaysSo: {
+        QFile file(runtime.path() + "/says-so");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("restart-on-open\n");
+        file.close();
+        QVERIFY(makeLink(file.fileName().toStdString(), flagsName.toStdString()));
+        break;
+    }
+    }
+
+    QCOMPARE(serial::announcedPortRestartsOnOpen(name.toStdString()), restarts);
+    const std::optional<serial::PortEntry> entry = listedEntry(name);
+    QVERIFY(entry);
+    QCOMPARE(entry->restartsOnOpen, restarts);
+    QCOMPARE(entry->description, "Placa virtual LatasRGB (" + pty.path().toStdString() + ")");
+}
+
 void TestAnnouncedPorts::boardProcessAnnouncesAndWithdraws_data()
 {
     QTest::addColumn<int>("signalNumber");
@@ -293,7 +421,7 @@ void TestAnnouncedPorts::boardProcessAnnouncesAndWithdraws()
     serial::PosixDevice pc;
     pc.open(name.toStdString());
     pc.applyLineSettings(LineSettings {});
-    pc.write("750", 3);
+    QCOMPARE(pc.writeSome("750", 3), std::size_t(3));
     QTRY_VERIFY_WITH_TIMEOUT(board.canReadLine(), 10000);
     const QByteArray line = board.readLine();
     QVERIFY2(QRegularExpression("^[0-9]+ 750\n$").match(QString::fromLatin1(line)).hasMatch(),
@@ -316,6 +444,77 @@ void TestAnnouncedPorts::boardProcessAnnouncesAndWithdraws()
     QVERIFY(serial::listAnnouncedPorts(folder.toStdString()).empty());
 }
 
+void TestAnnouncedPorts::boardProcessRestartsWhenItsPortOpens_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("restarts");
+    QTest::addColumn<QByteArrayList>("codes");
+
+    QTest::newRow("--restart-on-open --boot-ms 2000")
+        << QStringList {"--restart-on-open", "--boot-ms", "2000"} << true << QByteArrayList {"850"};
+    QTest::newRow("by default, no restart")
+        << QStringList {} << false << QByteArrayList {"750", "850"};
+}
+
+// The real program on real time: it says in its announcement whether it restarts; a program
+// that opens its port and writes the probe and a code at once hears the greeting, after the
+// boot time when the board restarts (the code lost in it) and at once when it does not; a code
+// after the greeting arrives. Ended by SIGTERM, it withdraws the link and its flags.
+void TestAnnouncedPorts::boardProcessRestartsWhenItsPortOpens()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, restarts);
+    QFETCH(QByteArrayList, codes);
+
+    QTemporaryDir runtime;
+    const RuntimeFolderScope scope(runtime.path());
+    QProcess board;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    board.setProcessEnvironment(environment);
+    board.start(QStringLiteral(LATAS_BOARD_PROGRAM), options);
+    QVERIFY(board.waitForStarted());
+    const QString name = QString::fromStdString(
+        linkName(QString::fromStdString(serial::announceFolder()), board.processId()));
+    // Its port named: the board runs, its start greeting written long before the opening.
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += board.readAllStandardError()).contains("puerto "), 20000);
+    QVERIFY(QFileInfo(name).isSymLink());
+    const std::optional<serial::PortEntry> entry = listedEntry(name);
+    QVERIFY(entry);
+    QCOMPARE(entry->restartsOnOpen, restarts);
+
+    ProgramPort port(name);
+    QVERIFY(port.isOpen());
+    QElapsedTimer opened;
+    opened.start();
+    port.dropUnread();
+    QVERIFY(port.write("\n\n\n750"));
+    QByteArray heard;
+    QTRY_VERIFY_WITH_TIMEOUT((heard += port.readAll()).contains(kBoardGreeting), 20000);
+    const qint64 greetedAfter = opened.elapsed();
+    qInfo("greeting heard %lld ms after the opening", greetedAfter);
+    QCOMPARE(heard, QByteArray(kBoardGreeting));
+    if (restarts) // longer than an Uno's, so that the boot time given is seen to count
+        QVERIFY2(greetedAfter >= 2000, QByteArray::number(greetedAfter).constData());
+    QVERIFY(port.write("850"));
+
+    QByteArrayList read;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            while (board.canReadLine())
+                read.append(board.readLine().split(' ').last().trimmed());
+            return read.contains("850");
+        }(),
+        20000);
+    QCOMPARE(read, codes);
+
+    ::kill(static_cast<pid_t>(board.processId()), SIGTERM);
+    QVERIFY(board.waitForFinished(20000));
+    QVERIFY(!QFileInfo(name).isSymLink());
+    QVERIFY(!QFileInfo::exists(name + ".flags"));
+}
+
 // "Seleccionar COM de Arduino" lists the announced boards next to the system's ports.
 void TestAnnouncedPorts::dialogOffersAnnouncedBoards()
 {
@@ -333,7 +532,9 @@ void TestAnnouncedPorts::dialogOffersAnnouncedBoards()
                 for (int i = 0; i < PortDialogControls(*dialog).portBox->count(); ++i) {
                     offered.append(PortDialogControls(*dialog).portBox->itemText(i));
                     if (offered.last() == QString::fromStdString(announcement.name()))
-                        description = PortDialogControls(*dialog).portBox->itemData(i, Qt::ToolTipRole).toString();
+                        description = PortDialogControls(*dialog)
+                                          .portBox->itemData(i, Qt::ToolTipRole)
+                                          .toString();
                 }
             }
             ModalBoxes::closeNormally(modal);

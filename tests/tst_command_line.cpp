@@ -1,7 +1,8 @@
 // The program's command line: the port it starts on, what asks only for a text, that a port
 // given there changes nothing about the start but the name "Activar" opens, and where "--manual"
-// finds the user manual and hands it to the browser.
+// finds the user manual, hands it to the system's opener and what it answers then.
 #include "command_line.h"
+#include "fake_opener.h"
 #include "main_window.h"
 #include "modal_boxes.h"
 #include "serial_device_posix.h"
@@ -9,7 +10,6 @@
 #include "virtual_scheduler.h"
 #include "window_controls.h"
 
-#include <QDesktopServices>
 #include <QProcess>
 #include <QtTest>
 
@@ -17,29 +17,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The window as a start with nothing remembered makes it: on the port the command line gives.
 std::unique_ptr<MainWindow> startWith(const QStringList &options, VirtualScheduler &clock)
 {
     CommandLine commandLine;
     commandLine.process(QStringList {"latasrgb"} + options);
     auto window = std::make_unique<MainWindow>(clock, std::make_unique<serial::PosixDevice>());
-    commandLine.applyTo(*window);
+    if (!commandLine.port().isEmpty())
+        window->setPortName(commandLine.port());
     return window;
 }
-
-// Stands in for the browser: records the files it is asked to open.
-class Browser : public QObject
-{
-    Q_OBJECT
-
-public:
-    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 // Makes the files, relative to root.
 void makeFiles(const QDir &root, const QStringList &files)
@@ -67,11 +54,16 @@ private slots:
     void manualRequest();
     void manualBesideTheProgram_data();
     void manualBesideTheProgram();
-    void manualOpensInTheBrowser();
+    void manualFromTheCommandLine_data();
+    void manualFromTheCommandLine();
     void wrongCommandLines_data();
     void wrongCommandLines();
     void wrongCommandLineEndsWithoutADisplay_data();
     void wrongCommandLineEndsWithoutADisplay();
+#ifdef LATAS_BOARD_PROGRAM
+    void boardCommandLineNeedsNoDisplay_data();
+    void boardCommandLineNeedsNoDisplay();
+#endif
 };
 
 void TestCommandLine::portToStartOn_data()
@@ -193,20 +185,56 @@ void TestCommandLine::manualBesideTheProgram()
     QCOMPARE(UserManual::find(root.filePath(programDir)), expected);
 }
 
-void TestCommandLine::manualOpensInTheBrowser()
+void TestCommandLine::manualFromTheCommandLine_data()
 {
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("printed"); // "@" stands for the manual's path
+    const int opens = int(FakeOpener::Answer::Opens);
+    QTest::newRow("opened") << true << opens << 0 << "";
+    QTest::newRow("no method available")
+        << true << int(FakeOpener::Answer::Refuses) << 1
+        << "latasrgb: no browser opened the user manual; it is at @\n";
+    QTest::newRow("no opener") << true << int(FakeOpener::Answer::Missing) << 1
+                               << "latasrgb: no browser opened the user manual; it is at @\n";
+    QTest::newRow("not installed")
+        << false << opens << 1 << "latasrgb: the user manual is not installed (it belongs in @)\n";
+}
+
+// The program itself, installed in a folder of the test's own, with no display to reach: exit
+// code 0 only when the system's opener took the manual; else 1 and where the manual is.
+void TestCommandLine::manualFromTheCommandLine()
+{
+    QFETCH(bool, installed);
+    QFETCH(int, answer);
+    QFETCH(int, exitCode);
+    QFETCH(QString, printed);
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    makeFiles(QDir(root.path()), {"usr/share/doc/latasrgb/manual/index.html", "opt/bin/latasrgb"});
-    Browser browser;
-    QVERIFY(UserManual::open(root.filePath("usr/bin")));
-    QCOMPARE(browser.opened,
-        QList<QUrl> {
-            QUrl::fromLocalFile(root.filePath("usr/share/doc/latasrgb/manual/index.html"))});
+    const QString manual = root.filePath("usr/share/doc/latasrgb/manual/index.html");
+    if (installed)
+        makeFiles(QDir(root.path()), {"usr/share/doc/latasrgb/manual/index.html"});
+    QVERIFY(QDir(root.path()).mkpath("usr/bin"));
+    QVERIFY(QFile::copy(LATAS_PROGRAM, root.filePath("usr/bin/latasrgb")));
 
-    // Nothing to open: false, and no browser.
-    QVERIFY(!UserManual::open(root.filePath("opt/bin")));
-    QCOMPARE(browser.opened.size(), 1);
+    const FakeOpener opener {FakeOpener::Answer(answer)};
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(environment);
+    program.start(root.filePath("usr/bin/latasrgb"), {"--manual"});
+    QVERIFY2(program.waitForFinished(30000), qPrintable(program.errorString()));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    // The opener's own reason may come first.
+    error.remove(QRegularExpression("^xdg-open: .*\n"));
+    QCOMPARE(error, printed.replace("@", manual));
+    const bool asked = installed && FakeOpener::Answer(answer) != FakeOpener::Answer::Missing;
+    QCOMPARE(opener.asked(), asked ? QStringList {FakeOpener::given(manual)} : QStringList {});
 }
 
 void TestCommandLine::wrongCommandLines_data()
@@ -269,6 +297,56 @@ void TestCommandLine::wrongCommandLineEndsWithoutADisplay()
     QVERIFY2(error.startsWith("latasrgb: ") && error.contains(printed) && error.count('\n') == 1,
         qPrintable(error));
 }
+
+#ifdef LATAS_BOARD_PROGRAM
+void TestCommandLine::boardCommandLineNeedsNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("printed"); // on standard output when 0, else on standard error
+
+    QTest::newRow("--help") << QStringList {"--help"} << 0 << "--restart-on-open";
+    QTest::newRow("--version") << QStringList {"--version"} << 0
+                               << QStringLiteral("latasrgb-placa " LATAS_VERSION "\n");
+    QTest::newRow("unknown option") << QStringList {
+        "--bogus"} << 2 << "latasrgb-placa: Unknown option 'bogus'. See 'latasrgb-placa --help'.\n";
+    QTest::newRow("--boot-ms alone")
+        << QStringList {"--boot-ms", "500"} << 2
+        << "latasrgb-placa: --boot-ms is the time of a restart: it needs --restart-on-open. See "
+           "'latasrgb-placa --help'.\n";
+    QTest::newRow("--boot-ms not a number")
+        << QStringList {"--restart-on-open", "--boot-ms", "1s"} << 2
+        << "latasrgb-placa: --boot-ms takes a number of milliseconds from 0 to 60000, not '1s'. "
+           "See 'latasrgb-placa --help'.\n";
+}
+
+// The virtual board's program, with no display to reach: its help, its version and a wrong
+// option are printed and end it, never the platform plugin's abort.
+void TestCommandLine::boardCommandLineNeedsNoDisplay()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, printed);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(environment);
+    program.start(LATAS_BOARD_PROGRAM, options);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    if (exitCode == 0) {
+        QVERIFY2(output.contains(printed), qPrintable(output));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    } else {
+        QCOMPARE(error, printed);
+    }
+}
+#endif
 
 QTEST_MAIN(TestCommandLine)
 #include "tst_command_line.moc"

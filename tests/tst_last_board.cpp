@@ -1,5 +1,5 @@
 // The last USB board: which port the window starts on, and what is remembered when a port opens,
-// on a fake device tree with the settings in a folder of the test's own.
+// on a fake device tree with the settings in a folder of the test's own ($XDG_CONFIG_HOME).
 #include "command_line.h"
 #include "fake_system.h"
 #include "last_board.h"
@@ -10,27 +10,39 @@
 #include "virtual_scheduler.h"
 #include "window_controls.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-enum class Change { None, Replugged, Repointed, SettingsAreAFolder };
+enum class Change { None, Replugged, Repointed, SettingsAreAFolder, SettingsAreAFifo };
 
 constexpr char kUno[] = "usb-Arduino_Uno_7583-if00";
 constexpr char kMega[] = "usb-Arduino_Mega_9941-if00";
 
-// The window as the program starts it, with the given options, on the virtual clock.
+// The window as the program starts it, with the given options, on the virtual clock: the start's
+// port from the last board, and each port that opens handed to it.
 struct Start
 {
     explicit Start(const QStringList &options)
     {
         commandLine.process(QStringList {"latasrgb"} + options);
+        lastBoard = std::make_unique<LastBoard>(commandLine.port());
         window = std::make_unique<MainWindow>(clock, std::make_unique<serial::PosixDevice>());
-        lastBoard.startWindow(*window, commandLine);
+        if (const QString port = lastBoard->startPort(); !port.isEmpty())
+            window->setPortName(port);
+        QObject::connect(window.get(), &MainWindow::portOpened, window.get(),
+            [this](const QString &port) { lastBoard->portOpened(port); });
     }
 
     // "Activar" and its tick: true when the port opened.
@@ -44,8 +56,60 @@ struct Start
 
     VirtualScheduler clock;
     CommandLine commandLine;
-    LastBoard lastBoard;
+    std::unique_ptr<LastBoard> lastBoard;
     std::unique_ptr<MainWindow> window;
+};
+
+bool isFifo(const QByteArray &path)
+{
+    struct stat status;
+    return ::stat(path.constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// A FIFO blocks whoever opens it to read until a writer comes. If the FIFO is still waited on
+// after a while, this opens and closes its writing end, so that a start that blocks on it goes
+// on (and the test says so) instead of hanging.
+class FifoRescue
+{
+public:
+    explicit FifoRescue(const QString &path)
+        : m_thread([this, fifo = QFile::encodeName(path)] {
+            std::unique_lock lock(m_mutex);
+            if (m_ended.wait_for(lock, 20s, [this] { return m_done; }))
+                return;
+            // Opens only while a reader waits on the FIFO; then the reader sees it empty.
+            while (!m_done) {
+                const int fd = isFifo(fifo) ? ::open(fifo.constData(), O_WRONLY | O_NONBLOCK) : -1;
+                if (fd >= 0) {
+                    m_rescued = true;
+                    ::close(fd);
+                }
+                m_ended.wait_for(lock, 100ms, [this] { return m_done; });
+            }
+        })
+    { }
+    ~FifoRescue()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+
+    bool rescued()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_rescued;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    bool m_rescued = false;
+    std::thread m_thread; // last: it uses the members above
 };
 
 } // namespace
@@ -60,12 +124,15 @@ private slots:
     void portAtTheStart();
     void rememberedWhenItsPortOpens_data();
     void rememberedWhenItsPortOpens();
+    void nothingWrittenUntilABoardIsRemembered();
+    void settingsThatCannotBeWrittenChangeNothing_data();
     void settingsThatCannotBeWrittenChangeNothing();
 
 private:
     // The settings file as the program names it, inside the test's folder.
     QString settingsFile() const { return m_settings->filePath("LatasRGB/LatasRGB.conf"); }
     void writeSettings(const QByteArray &content) const;
+    void makeFifo() const;
     QString rememberedBoard() const;
 
     std::unique_ptr<QTemporaryDir> m_settings;
@@ -77,15 +144,21 @@ void TestLastBoard::init()
 {
     m_settings = std::make_unique<QTemporaryDir>();
     QVERIFY(m_settings->isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings->path());
-    QVERIFY(QDir().mkpath(m_settings->filePath("LatasRGB")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_settings->path()));
 }
 
 void TestLastBoard::writeSettings(const QByteArray &content) const
 {
+    QVERIFY(QDir().mkpath(m_settings->filePath("LatasRGB")));
     QFile file(settingsFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+void TestLastBoard::makeFifo() const
+{
+    QVERIFY(QDir().mkpath(m_settings->filePath("LatasRGB")));
+    QCOMPARE(::mkfifo(QFile::encodeName(settingsFile()).constData(), 0600), 0);
 }
 
 // The board as the file holds it (a QSettings of this process would answer from its cache).
@@ -134,6 +207,8 @@ void TestLastBoard::portAtTheStart_data()
         << uno << int(Change::Repointed) << QStringList() << "COM1";
     QTest::newRow("settings that cannot be read")
         << QByteArray() << int(Change::SettingsAreAFolder) << QStringList() << "COM1";
+    QTest::newRow("settings that are a FIFO")
+        << QByteArray() << int(Change::SettingsAreAFifo) << QStringList() << "COM1";
 }
 
 // The window starts on the remembered board's port where that board is plugged in now, and on
@@ -160,12 +235,16 @@ void TestLastBoard::portAtTheStart()
     }
     if (Change(change) == Change::SettingsAreAFolder)
         QVERIFY(QDir().mkpath(settingsFile()));
+    else if (Change(change) == Change::SettingsAreAFifo)
+        makeFifo();
     else
         writeSettings(
             settings.replace("<by-id>", byId.toUtf8()).replace("<dev>", system.dev().toUtf8()));
 
     ModalBoxes boxes;
+    FifoRescue rescue(settingsFile());
     Start start(options);
+    QVERIFY2(!rescue.rescued(), "the start waited on the settings");
     const WindowControls ui(*start.window);
     QCOMPARE(ui.comPort->portName(), port.isEmpty() ? stable : port);
     QVERIFY(!ui.comPort->isOpen());
@@ -217,19 +296,57 @@ void TestLastBoard::rememberedWhenItsPortOpens()
     QCOMPARE(rememberedBoard(), remembered ? stable : mega);
 }
 
-void TestLastBoard::settingsThatCannotBeWrittenChangeNothing()
+// Ports that are not USB boards open and nothing is written, not even a folder; the first board
+// that opens is.
+void TestLastBoard::nothingWrittenUntilABoardIsRemembered()
 {
     FakeSystem system;
     PtyController uno;
+    PtyController uart;
+    PtyController pty;
+    system.addUart("ttyS0", uart.path());
+    const QString stable = system.addUsbBoard("ttyACM0", "Arduino", "Uno", kUno, uno.path());
+    Start start({});
+    const WindowControls ui(*start.window);
+    for (const QString &port : {QString("COM1"), pty.path()}) {
+        ui.comPort->setPortName(port);
+        QVERIFY(start.activate());
+        QVERIFY2(QDir(m_settings->path()).isEmpty(), qPrintable(port));
+    }
+    ui.comPort->setPortName(stable);
+    QVERIFY(start.activate());
+    QCOMPARE(rememberedBoard(), stable);
+}
+
+void TestLastBoard::settingsThatCannotBeWrittenChangeNothing_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("a folder") << int(Change::SettingsAreAFolder);
+    QTest::newRow("a FIFO") << int(Change::SettingsAreAFifo);
+}
+
+void TestLastBoard::settingsThatCannotBeWrittenChangeNothing()
+{
+    QFETCH(int, change);
+    FakeSystem system;
+    PtyController uno;
     system.addUsbBoard("ttyACM0", "Arduino", "Uno", kUno, uno.path());
-    QVERIFY(QDir().mkpath(settingsFile()));
+    if (Change(change) == Change::SettingsAreAFolder)
+        QVERIFY(QDir().mkpath(settingsFile()));
+    else
+        makeFifo();
     ModalBoxes boxes;
+    FifoRescue rescue(settingsFile());
     Start start({});
     WindowControls(*start.window).comPort->setPortName(system.dev() + "/ttyACM0");
     QVERIFY(start.activate());
+    QVERIFY2(!rescue.rescued(), "remembering waited on the settings");
     QCOMPARE(uno.takeBytes(), QByteArray("700"));
     QCOMPARE(boxes.records().size(), 0);
-    QVERIFY(QFileInfo(settingsFile()).isDir());
+    if (Change(change) == Change::SettingsAreAFolder)
+        QVERIFY(QFileInfo(settingsFile()).isDir());
+    else
+        QVERIFY(isFifo(QFile::encodeName(settingsFile())));
 }
 
 QTEST_MAIN(TestLastBoard)

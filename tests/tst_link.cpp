@@ -1,5 +1,6 @@
 // The serial link below the window: the POSIX backend on a pseudo-terminal, the port component's
 // setters on an open and a closed port, its errors, port names and the system's port list.
+#include "busy_clock.h"
 #include "com_error_texts.h"
 #include "com_port.h"
 #include "com_port_error.h"
@@ -12,6 +13,7 @@
 #include "serial_device_posix.h"
 #include "serial_device_posix_baud.h"
 #include "unprivileged_scope.h"
+#include "virtual_scheduler.h"
 
 #include <QtTest>
 
@@ -43,17 +45,15 @@ struct OpenPort
     ComPort port {std::make_unique<serial::PosixDevice>()};
 };
 
-// A line for WholeWrites that takes as many bytes as it has room for and records the waits.
+// A line for the output that takes as many bytes as it has room for.
 struct FakeLine
 {
     QByteArray received;
     std::size_t room = 0;
-    QList<qint64> waits;
 
-    serial::WholeWrites::WriteSome writeSome()
+    serial::WriteSome writeSome()
     {
-        return [this](const char *data, std::size_t size, std::chrono::milliseconds wait) {
-            waits.append(wait.count());
+        return [this](const char *data, std::size_t size) {
             const std::size_t taken = std::min(size, room);
             received.append(data, qsizetype(taken));
             room -= taken;
@@ -117,7 +117,12 @@ private slots:
     void writesGoOutAsTheyAre();
     void writesReachTheLineWhole_data();
     void writesReachTheLineWhole();
-    void failingLineKeepsItsRest();
+    void failingLineKeepsWhatWaits();
+    void outputLimitIsASecondOfTheLine_data();
+    void outputLimitIsASecondOfTheLine();
+    void stalledLineKeepsTheOutput_data();
+    void stalledLineKeepsTheOutput();
+    void backgroundFailureIsToldOnce();
     void writeTimeOuts_data();
     void writeTimeOuts();
     void closeWaitsBoundedForQueuedOutput_data();
@@ -130,8 +135,11 @@ private slots:
     void portNamesAsDevicePaths();
     void settersOnAClosedPortOnlyStore();
     void heldBackConfigurationIsWrittenOnce();
+    void refusedSettingIsNotKept_data();
+    void refusedSettingIsNotKept();
     void closeOfAGoneDevice();
     void closeLetsTheWrittenCodesLeave();
+    void closeLetsTheWaitingCodesLeave();
     void closeLeavesTheLineAsItFoundIt_data();
     void closeLeavesTheLineAsItFoundIt();
     void killedHolderLeavesTheBoardOpenable();
@@ -225,8 +233,8 @@ void TestLink::whatTheDeviceCannotDoIsRefused()
     const QString refused
         = QString("SetCommState function failed (win error code: %1)").arg(EINVAL);
     QCOMPARE(failureOf([&] { open.port.setDataBits(Data7); }), refused);
-    QCOMPARE(open.port.dataBits(), Data7);
-    open.port.setDataBits(Data8);
+    QCOMPARE(open.port.dataBits(), Data8); // what the device refused is not kept
+    QCOMPARE(failureOf([&] { open.port.setDataBits(Data7); }), refused);
     QCOMPARE(failureOf([&] { open.port.setParity(EvenParity); }), refused);
     open.port.setParity(NoParity);
 
@@ -234,9 +242,9 @@ void TestLink::whatTheDeviceCannotDoIsRefused()
     FlowSettings dsr = open.port.flowControl();
     dsr.outDsrFlow = true;
     QCOMPARE(failureOf([&] { open.port.setFlowControl(dsr); }), refused);
-    // The link stays open and the port holds the new value.
+    // The link stays open on the settings the device took.
     QVERIFY(open.port.isOpen());
-    QVERIFY(open.port.flowControl().outDsrFlow);
+    QVERIFY(!open.port.flowControl().outDsrFlow);
 }
 
 void TestLink::writesGoOutAsTheyAre()
@@ -249,79 +257,240 @@ void TestLink::writesGoOutAsTheyAre()
 
 void TestLink::writesReachTheLineWhole_data()
 {
-    // Each step: the room the line gains, then a write of the code. Outcome per step: the wait
-    // the write was given ("1300", or "0" on a stalled line) and "ok" or "timeout".
-    QTest::addColumn<QList<int>>("room");
-    QTest::addColumn<QStringList>("codes");
-    QTest::addColumn<QStringList>("outcomes");
+    // Steps: "+N" gives the line room for N more bytes, "stall" tells the output that the line
+    // has taken nothing for a second, "move" offers what waits, a number writes that code. After
+    // each step but "+N": the bytes waiting, or "refused". The output lets 9 bytes wait.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("waiting");
     QTest::addColumn<QByteArray>("line");
-    QTest::newRow("room for all") << QList<int> {10, 0} << QStringList {"700", "750"}
-                                  << QStringList {"1300 ok", "1300 ok"} << QByteArray("700750");
+    QTest::newRow("room for all") << QStringList {"+10", "700", "750"} << QStringList {"", ""}
+                                  << QByteArray("700750");
     QTest::newRow("a cut code's rest goes first")
-        << QList<int> {2, 10} << QStringList {"800", "850"} << QStringList {"1300 timeout", "0 ok"}
-        << QByteArray("800850");
-    QTest::newRow("a code that cannot start is dropped whole")
-        << QList<int> {0, 3, 0} << QStringList {"700", "750", "800"}
-        << QStringList {"1300 timeout", "0 ok", "1300 timeout"} << QByteArray("750");
-    QTest::newRow("no new code behind a rest that cannot go")
-        << QList<int> {2, 0, 1, 10} << QStringList {"800", "850", "700", "750"}
-        << QStringList {"1300 timeout", "0 timeout", "0 timeout", "0 ok"} << QByteArray("800750");
-    QTest::newRow("the rest goes, the next code is cut in turn")
-        << QList<int> {2, 2, 10} << QStringList {"800", "850", "700"}
-        << QStringList {"1300 timeout", "0 timeout", "0 ok"} << QByteArray("800850700");
+        << QStringList {"+2", "800", "+10", "850"} << QStringList {"0", ""} << QByteArray("800850");
+    QTest::newRow("nothing new goes behind what waits")
+        << QStringList {"+2", "800", "850", "+1", "700", "+20", "move"}
+        << QStringList {"0", "0850", "850700", ""} << QByteArray("800850700");
+    QTest::newRow("past the limit a code is refused whole")
+        << QStringList {"700", "750", "800", "850", "+20", "999"}
+        << QStringList {"700", "700750", "700750800", "refused", ""} << QByteArray("700750800999");
+    QTest::newRow("a stalled line refuses until it moves")
+        << QStringList {"700", "stall", "750", "move", "+1", "800", "+20", "move"}
+        << QStringList {"700", "700", "refused", "700", "00800", ""} << QByteArray("700800");
 }
 
-// Bytes reach the line whole or not at all, and a stalled line is not waited on again.
+// Codes reach the line whole and in order, what waits goes first, and what waits is bounded.
 void TestLink::writesReachTheLineWhole()
 {
-    QFETCH(QList<int>, room);
-    QFETCH(QStringList, codes);
-    QFETCH(QStringList, outcomes);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, waiting);
     QFETCH(QByteArray, line);
     FakeLine fake;
-    serial::WholeWrites writes;
-    for (qsizetype i = 0; i < codes.size(); ++i) {
-        fake.room += std::size_t(room[i]);
-        const QByteArray code = codes[i].toLatin1();
-        QString outcome = "ok";
-        try {
-            QCOMPARE(writes.write(code.constData(), 3, WriteTimeouts(), fake.writeSome()), 3u);
-        } catch (const serial::SerialError &error) {
-            QCOMPARE(error.operation(), serial::Operation::Write);
-            QCOMPARE(error.osCode(), ETIMEDOUT);
-            outcome = "timeout";
+    serial::Output output;
+    output.setLimit(9);
+    QStringList after;
+    for (const QString &step : steps) {
+        if (step.startsWith('+')) {
+            fake.room += step.mid(1).toUInt();
+            continue;
         }
-        QCOMPARE(QString("%1 %2").arg(fake.waits.last()).arg(outcome), outcomes[i]);
+        if (step == "stall") {
+            output.markStalled();
+        } else if (step == "move") {
+            output.move(fake.writeSome());
+        } else {
+            try {
+                output.write(step.toLatin1().constData(), 3, fake.writeSome());
+            } catch (const serial::SerialError &error) {
+                QCOMPARE(error.operation(), serial::Operation::Write);
+                QCOMPARE(error.osCode(), ETIMEDOUT);
+                after.append("refused");
+                continue;
+            }
+        }
+        after.append(QString::fromStdString(output.waiting()));
     }
+    QCOMPARE(after, waiting);
     QCOMPARE(fake.received, line);
 }
 
-// An error of the OS passes through and leaves the kept rest for the next write; a close gets
-// one last attempt at the rest.
-void TestLink::failingLineKeepsItsRest()
+// An error of the OS passes through, the code it came with is not kept, and what waited still
+// waits; a close offers it once more.
+void TestLink::failingLineKeepsWhatWaits()
 {
     FakeLine fake;
-    serial::WholeWrites writes;
+    serial::Output output;
     fake.room = 1;
-    QVERIFY_THROWS_EXCEPTION(
-        serial::SerialError, writes.write("750", 3, WriteTimeouts(), fake.writeSome()));
-    const auto failing = [](const char *, std::size_t, std::chrono::milliseconds) -> std::size_t {
+    output.write("750", 3, fake.writeSome());
+    const serial::WriteSome failing = [](const char *, std::size_t) -> std::size_t {
         throw serial::SerialError(serial::Operation::Write, EIO);
     };
     try {
-        writes.write("800", 3, WriteTimeouts(), failing);
+        output.write("800", 3, failing);
         QFAIL("the OS's error should pass");
     } catch (const serial::SerialError &error) {
         QCOMPARE(error.osCode(), EIO);
     }
-    QCOMPARE(QByteArray::fromStdString(writes.rest()), QByteArray("50"));
+    QCOMPARE(QByteArray::fromStdString(output.waiting()), QByteArray("50"));
+    QVERIFY(!output.stalled());
+
+    FakeQueue queue; // the driver's queue is empty
     fake.room = 5;
-    writes.flushRest(fake.writeSome());
+    serial::drainOutput(queue, LineSettings(), output.waiting(), fake.writeSome());
     QCOMPARE(fake.received, QByteArray("750"));
-    QCOMPARE(fake.waits.last(), 0);
-    writes.flushRest(failing); // nothing kept: nothing tried
-    writes.reset();
-    QVERIFY(!writes.stalled());
+    QCOMPARE(int(queue.elapsed.count()), 0);
+}
+
+void TestLink::outputLimitIsASecondOfTheLine_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<bool>("twoStopBitsAndParity");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("9600 8N1: 320 codes") << 9600 << false << 960;
+    QTest::newRow("9600, 12 bits a byte") << 9600 << true << 800;
+    QTest::newRow("115200") << 115200 << false << 11520;
+    QTest::newRow("110: the least") << 110 << false << 16;
+    QTest::newRow("no speed") << 0 << false << 16;
+}
+
+void TestLink::outputLimitIsASecondOfTheLine()
+{
+    QFETCH(int, baud);
+    QFETCH(bool, twoStopBitsAndParity);
+    QFETCH(int, bytes);
+    LineSettings settings;
+    settings.baudRate = BaudCustom;
+    settings.customBaudRate = baud;
+    if (twoStopBitsAndParity) {
+        settings.stopBits = TwoStop;
+        settings.parity = EvenParity;
+    }
+    QCOMPARE(serial::outputLimit(settings), std::size_t(bytes));
+}
+
+void TestLink::stalledLineKeepsTheOutput_data()
+{
+    // How the line is held from the start: "stop" (the board stops reading: the kernel's queue is
+    // full), "xoff" (the board sent XOFF), "slow" (full, and the board then reads 4 bytes each
+    // round while the program writes two codes). Freed after 3 s (0: drained only at the end,
+    // the clock standing still). Every millisecond of the clock (or round) one more code.
+    QTest::addColumn<QString>("hold");
+    QTest::addColumn<int>("freedAtMs");
+    QTest::addColumn<int>("accepted"); // -1: some, not all
+    QTest::addColumn<QList<int>>("timedOutAtMs");
+    QTest::newRow("reader stopped, drains after 3 s") << "stop" << 3000 << 320 << QList<int> {1000};
+    QTest::newRow("XOFF from the board, XON after 3 s")
+        << "xoff" << 3000 << 320 << QList<int> {1000};
+    QTest::newRow("slow-draining line") << "slow" << 0 << -1 << QList<int> {};
+}
+
+// A line that stops taking bytes or takes them slowly: nothing waits on it (the GUI thread never
+// waits as long as 50 ms); a second of the line (320 codes at 9600 baud) waits and the writes
+// beyond it fail at once; the line that has taken nothing for a second is told once, in the
+// background, and refuses writes until it moves; once it drains, every code that waited arrives
+// whole and in order.
+void TestLink::stalledLineKeepsTheOutput()
+{
+    QFETCH(QString, hold);
+    QFETCH(int, freedAtMs);
+    QFETCH(int, accepted);
+    QFETCH(QList<int>, timedOutAtMs);
+    VirtualScheduler clock;
+    PtyController board;
+    ComPort port(std::make_unique<serial::PosixDevice>(), clock);
+    port.setPortName(board.path());
+    port.open();
+    qint64 written = 0;
+    QList<int> timedOut;
+    QStringList otherFailures;
+    connect(&port, &ComPort::bytesWritten, &port, [&](qint64 bytes) { written += bytes; });
+    connect(&port, &ComPort::errorOccurred, &port, [&](const ComPortError &error) {
+        if (error.message()
+            == QString("WriteFile function failed (win error code: %1)").arg(ETIMEDOUT))
+            timedOut.append(int(clock.now().count()));
+        else
+            otherFailures.append(error.message());
+    });
+    if (hold == "xoff") {
+        port.setFlowControl(withFlowControl(port.flowControl(), SoftwareFlow));
+        board.sendToProgram("\x13");
+    } else {
+        board.stopReading();
+    }
+
+    BusyClock busy;
+    QByteArray sent;
+    QByteArray line;
+    QStringList refusals;
+    const int rounds = 3000;
+    const int codesARound = hold == "slow" ? 2 : 1;
+    for (int round = 0; round < rounds; ++round) {
+        for (int code = 0; code < codesARound; ++code) {
+            const QByteArray digits = QByteArray::number(100 + (round * codesARound + code) % 900);
+            const QString failure = failureOf([&] { busy.measure([&] { port.write(digits); }); });
+            if (failure.isEmpty())
+                sent += digits;
+            else if (!refusals.contains(failure))
+                refusals.append(failure);
+        }
+        if (hold == "slow") {
+            line += board.takeBytes(4);
+            busy.measure([] { QCoreApplication::processEvents(); });
+        } else {
+            busy.measure([&] { clock.advanceBy(std::chrono::milliseconds(1)); });
+        }
+        if (round + 1 == freedAtMs) {
+            if (hold == "xoff")
+                board.sendToProgram("\x11");
+            line += board.takeBytes();
+        }
+    }
+    // Drained by the event loop as the board reads.
+    QTRY_VERIFY_WITH_TIMEOUT((line += board.takeBytes(), port.bytesWaiting() == 0), 10000);
+    line += board.takeBytes();
+    line.replace(".", "");
+
+    QVERIFY2(busy.longestMs() < 50, qPrintable(QString("%1 ms").arg(busy.longestMs())));
+    QCOMPARE(line, sent);
+    if (accepted >= 0)
+        QCOMPARE(sent.size(), accepted * 3);
+    QVERIFY(sent.size() < rounds * codesARound * 3);
+    QCOMPARE(refusals,
+        QStringList {QString("WriteFile function failed (win error code: %1)").arg(ETIMEDOUT)});
+    QCOMPARE(timedOut, timedOutAtMs);
+    QCOMPARE(otherFailures, QStringList());
+    // What waited and went in the background was told: all of it, where nothing went at once.
+    QVERIFY(freedAtMs ? written == sent.size() : written > 0);
+    // The line moves again: the next code goes at once.
+    port.write("999");
+    QCOMPARE(port.bytesWaiting(), 0);
+    QCOMPARE(board.takeBytes(), QByteArray("999"));
+}
+
+// A device that fails while codes wait is told once, not for every time its descriptor is ready,
+// and the next write reports its own failure.
+void TestLink::backgroundFailureIsToldOnce()
+{
+    VirtualScheduler clock;
+    PtyController board;
+    ComPort port(std::make_unique<serial::PosixDevice>(), clock);
+    port.setPortName(board.path());
+    port.open();
+    QStringList failures;
+    connect(&port, &ComPort::errorOccurred, &port,
+        [&](const ComPortError &error) { failures.append(error.message()); });
+    board.stopReading();
+    port.write("700");
+    QCOMPARE(port.bytesWaiting(), 3);
+    board.unplug();
+    // Whether the hang-up wakes the notifier or the stall clock finds it, it is told once.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        clock.advanceBy(std::chrono::milliseconds(1000));
+    }
+    QCOMPARE(
+        failures, QStringList {QString("WriteFile function failed (win error code: %1)").arg(EIO)});
+    QCOMPARE(failureOf([&] { port.write("750"); }),
+        QString("WriteFile function failed (win error code: %1)").arg(EIO));
 }
 
 void TestLink::writeTimeOuts_data()
@@ -347,20 +516,31 @@ void TestLink::writeTimeOuts()
 void TestLink::closeWaitsBoundedForQueuedOutput_data()
 {
     QTest::addColumn<int>("queued");
+    QTest::addColumn<int>("unsent"); // bytes still waiting in the port's output
     QTest::addColumn<double>("drainedPerMs"); // 0: a line held by flow control
     QTest::addColumn<int>("baud");
     QTest::addColumn<bool>("twoStopBitsAndParity");
     QTest::addColumn<int>("waitedMs");
     QTest::addColumn<bool>("discarded");
     // 300 bytes of ten bits at 9600 baud need 313 ms on the line; 100 ms margin.
-    QTest::newRow("empty") << 0 << 0.0 << 9600 << false << 0 << false;
-    QTest::newRow("gone") << -1 << 0.0 << 9600 << false << 0 << false;
-    QTest::newRow("300 bytes held") << 300 << 0.0 << 9600 << false << 414 << true;
-    QTest::newRow("300 bytes, 12 bits each, held") << 300 << 0.0 << 9600 << true << 476 << true;
-    QTest::newRow("a full kernel queue held") << 4095 << 0.0 << 9600 << false << 2000 << true;
-    QTest::newRow("3 bytes held at 110 baud") << 3 << 0.0 << 110 << false << 374 << true;
-    QTest::newRow("300 bytes at the line's speed") << 300 << 0.96 << 9600 << false << 314 << false;
-    QTest::newRow("300 bytes at half the speed") << 300 << 0.48 << 9600 << false << 414 << true;
+    QTest::newRow("empty") << 0 << 0 << 0.0 << 9600 << false << 0 << false;
+    QTest::newRow("gone") << -1 << 0 << 0.0 << 9600 << false << 0 << false;
+    QTest::newRow("300 bytes held") << 300 << 0 << 0.0 << 9600 << false << 414 << true;
+    QTest::newRow("300 bytes, 12 bits each, held")
+        << 300 << 0 << 0.0 << 9600 << true << 476 << true;
+    QTest::newRow("a full kernel queue held") << 4095 << 0 << 0.0 << 9600 << false << 2000 << true;
+    QTest::newRow("3 bytes held at 110 baud") << 3 << 0 << 0.0 << 110 << false << 374 << true;
+    QTest::newRow("300 bytes at the line's speed")
+        << 300 << 0 << 0.96 << 9600 << false << 314 << false;
+    QTest::newRow("300 bytes at half the speed")
+        << 300 << 0 << 0.48 << 9600 << false << 414 << true;
+    // What still waits in the output counts with the driver's queue and goes as room comes.
+    QTest::newRow("300 bytes waiting, held") << 0 << 300 << 0.0 << 9600 << false << 414 << true;
+    QTest::newRow("200 queued and 100 waiting, held")
+        << 200 << 100 << 0.0 << 9600 << false << 414 << true;
+    QTest::newRow("200 queued and 100 waiting at the line's speed")
+        << 200 << 100 << 0.96 << 9600 << false << 314 << false;
+    QTest::newRow("960 waiting, held") << 0 << 960 << 0.0 << 9600 << false << 1100 << true;
 }
 
 // A close waits for queued output no longer than it needs at the line's speed plus a margin,
@@ -368,6 +548,7 @@ void TestLink::closeWaitsBoundedForQueuedOutput_data()
 void TestLink::closeWaitsBoundedForQueuedOutput()
 {
     QFETCH(int, queued);
+    QFETCH(int, unsent);
     QFETCH(double, drainedPerMs);
     QFETCH(int, baud);
     QFETCH(bool, twoStopBitsAndParity);
@@ -383,7 +564,15 @@ void TestLink::closeWaitsBoundedForQueuedOutput()
     FakeQueue queue;
     queue.queued = queued;
     queue.drainedPerMs = drainedPerMs;
-    serial::drainOutput(queue, settings);
+    // The driver takes what waits while its queue has room (a held line has none).
+    const serial::WriteSome intoTheQueue = [&](const char *, std::size_t size) {
+        const std::size_t room = drainedPerMs > 0 ? std::size_t(4096 - queue.queued) : 0;
+        const std::size_t taken = std::min(size, room);
+        queue.queued += double(taken);
+        return taken;
+    };
+    const std::string waiting(std::size_t(unsent), '7');
+    serial::drainOutput(queue, settings, waiting, intoTheQueue);
     QCOMPARE(int(queue.elapsed.count()), waitedMs);
     QCOMPARE(queue.discards, discarded ? 1 : 0);
 }
@@ -549,6 +738,53 @@ void TestLink::heldBackConfigurationIsWrittenOnce()
     QCOMPARE(flaky.lineSettingsWritten(), 2);
 }
 
+void TestLink::refusedSettingIsNotKept_data()
+{
+    QTest::addColumn<bool>("heldBack"); // between beginUpdate() and endUpdate()
+    QTest::newRow("at once") << false;
+    QTest::newRow("held back") << true;
+}
+
+// A setting the device refuses is not taken as the port's: settings() still gives what the device
+// took, and asking for the refused value again tries it again instead of counting as no change.
+void TestLink::refusedSettingIsNotKept()
+{
+    QFETCH(bool, heldBack);
+    auto device = std::make_unique<FlakyDevice>();
+    FlakyDevice &flaky = *device;
+    PtyController board;
+    ComPort port(std::move(device));
+    port.setPortName(board.path());
+    port.open();
+    const LineSettings taken = port.settings();
+    flaky.failOn(serial::Operation::SetLineSettings, EINVAL);
+    const auto chooseTwoStopBits = [&] {
+        return failureOf([&] {
+            if (heldBack)
+                port.beginUpdate();
+            port.setBaudRate(Baud19200);
+            port.setStopBits(TwoStop);
+            if (heldBack)
+                port.endUpdate();
+        });
+    };
+    const QString refused
+        = QString("SetCommState function failed (win error code: %1)").arg(EINVAL);
+    QCOMPARE(chooseTwoStopBits(), refused);
+    QVERIFY(port.settings() == taken);
+    QCOMPARE(port.baudRate(), Baud9600);
+    QCOMPARE(port.stopBits(), OneStop);
+    const int writes = flaky.lineSettingsWritten();
+    QCOMPARE(chooseTwoStopBits(), refused);
+    QVERIFY(flaky.lineSettingsWritten() > writes);
+
+    flaky.recover();
+    QCOMPARE(chooseTwoStopBits(), QString());
+    QCOMPARE(port.baudRate(), Baud19200);
+    QCOMPARE(port.stopBits(), TwoStop);
+    QCOMPARE(board.baudRate(), 19200);
+}
+
 void TestLink::closeOfAGoneDevice()
 {
     auto device = std::make_unique<FlakyDevice>();
@@ -597,6 +833,24 @@ void TestLink::closeLetsTheWrittenCodesLeave()
             lost += "'" + arrived + "' for '" + code + "' ";
     }
     QCOMPARE(lost, QByteArray());
+}
+
+// Codes that still wait in the output when the port closes go as the line takes them.
+void TestLink::closeLetsTheWaitingCodesLeave()
+{
+    VirtualScheduler clock;
+    PtyController board;
+    auto port = std::make_unique<ComPort>(std::make_unique<serial::PosixDevice>(), clock);
+    port->setPortName(board.path());
+    port->open();
+    board.stopReading();
+    port->write("700");
+    port->write("750");
+    QCOMPARE(port->bytesWaiting(), 6);
+    QByteArray line = board.takeBytes(); // room again, before the event loop has seen it
+    port.reset();
+    line += board.takeBytes();
+    QCOMPARE(line.replace(".", ""), QByteArray("700750"));
 }
 
 void TestLink::closeLeavesTheLineAsItFoundIt_data()

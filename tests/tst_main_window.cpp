@@ -1,10 +1,13 @@
 // The window as a user meets it: its start state, activation of the link on a pseudo-terminal,
 // the presets and "Resetear" on the line, the failures of the port, the notices and the menu.
 #include "application.h"
+#include "browser_opening.h"
 #include "com_port_error.h"
 #include "error_box.h"
+#include "fake_opener.h"
 #include "flaky_device.h"
 #include "modal_boxes.h"
+#include "presets.h"
 #include "unprivileged_scope.h"
 #include "window_rig.h"
 
@@ -79,6 +82,8 @@ private slots:
     void activationTwiceGivesOneTickThenAnother();
     void presets_data();
     void presets();
+    void everyPresetOfTheTable_data();
+    void everyPresetOfTheTable();
     void codesFollowEachOtherWithNothingBetween();
     void activatingAMissingPortFails();
     void activationFailuresAndTheDialoutHint_data();
@@ -90,6 +95,8 @@ private slots:
     void boardBackWhileTheBoxIsOpenGetsItsBlackOnRealTimers();
     void notices_data();
     void notices();
+    void manualOpensInTheBrowser_data();
+    void manualOpensInTheBrowser();
     void escAndEnterCloseANotice();
     void creditLabelTogglesTheLetterBoxes();
     void salirEndsTheProgramAndReleasesThePort();
@@ -261,8 +268,8 @@ void TestMainWindow::activationOpensThePortAndUnlocksAfterOneTick()
     ui.greenLevelEdit->setText("junk");
     rig.clock.advanceBy(1ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
-    QCOMPARE(buttonsOf(window).size(), 23);
-    QCOMPARE(enabledButtons(window).size(), 23);
+    QCOMPARE(buttonsOf(window).size(), 15 + kPresetCount); // a button for each preset
+    QCOMPARE(enabledButtons(window).size(), buttonsOf(window).size());
     QCOMPARE(ui.mixPanel->color(), QColor(Qt::black));
     for (QLineEdit *edit : {ui.redLevelEdit, ui.greenLevelEdit, ui.blueLevelEdit})
         QCOMPARE(edit->text(), QString("0"));
@@ -332,6 +339,43 @@ void TestMainWindow::presets()
             texts);
     }
     QCOMPARE(rig.board.takeBytes(), code + code);
+}
+
+void TestMainWindow::everyPresetOfTheTable_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < kPresetCount; ++row)
+        QTest::newRow(kPresets[row].oscName) << row;
+}
+
+// Each row of the presets' table has one button, which a screen reader calls by the row's name;
+// a click paints the panel with the row's levels and names it so, writes the levels and sends
+// the row's code to the board.
+void TestMainWindow::everyPresetOfTheTable()
+{
+    QFETCH(int, row);
+    const Preset &preset = kPresets[row];
+    WindowRig rig;
+    MainWindow &window = *rig.window;
+    const WindowControls &ui = rig.ui;
+    QCOMPARE(rig.activate(), QByteArray("700"));
+    ui.redUpButton->click(); // levels that no preset has
+    QCOMPARE(rig.board.takeBytes(), QByteArray("111"));
+
+    QList<Button *> named;
+    for (Button *button : buttonsOf(window)) {
+        if (button->accessibleName() == QString::fromUtf8(preset.name))
+            named.append(button);
+    }
+    QCOMPARE(named.size(), 1);
+    named.first()->click();
+    QCOMPARE(ui.mixPanel->color(), QColor(preset.red, preset.green, preset.blue));
+    QCOMPARE(ui.mixPanel->accessibleName(), QString::fromUtf8(preset.name));
+    QCOMPARE((QStringList {
+                 ui.redLevelEdit->text(), ui.greenLevelEdit->text(), ui.blueLevelEdit->text()}),
+        (QStringList {QString::number(preset.red), QString::number(preset.green),
+            QString::number(preset.blue)}));
+    QCOMPARE(rig.board.takeBytes(), QByteArray(commandDigits(preset.command)));
 }
 
 void TestMainWindow::codesFollowEachOtherWithNothingBetween()
@@ -529,8 +573,6 @@ void TestMainWindow::notices_data()
     QTest::addColumn<int>("icon");
     const QString info = "Information";
     const int information = QMessageBox::Information;
-    QTest::newRow("manual") << "actionManual" << Application::title()
-                            << "Manual en proceso de creacion" << int(QMessageBox::NoIcon);
     QTest::newRow("theory") << "actionTheory" << Application::title()
                             << "Vea Modulo Color en Corvenda 3 y Lodrana"
                             << int(QMessageBox::NoIcon);
@@ -566,6 +608,56 @@ void TestMainWindow::notices()
     QTest::mouseClick(ui.channelPicture1, Qt::LeftButton);
     QTest::mouseClick(ui.mixPanel, Qt::LeftButton);
     QCOMPARE(boxes.records().size(), 1);
+}
+
+void TestMainWindow::manualOpensInTheBrowser_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("box"); // "@" stands for the manual; empty: none
+    const QString notOpened = "No se pudo abrir el manual del usuario en el navegador. Está en:\n@";
+    QTest::newRow("opened") << true << int(FakeOpener::Answer::Opens) << "";
+    QTest::newRow("no method available") << true << int(FakeOpener::Answer::Refuses) << notOpened;
+    QTest::newRow("no opener") << true << int(FakeOpener::Answer::Missing) << notOpened;
+    QTest::newRow("not installed") << false << int(FakeOpener::Answer::Opens)
+                                   << "No se encontró el manual del usuario. Debería estar en:\n"
+            + QDir::cleanPath(QCoreApplication::applicationDirPath()
+                + "/../share/doc/latasrgb/manual/index.html");
+}
+
+// "Manual del Usuario" opens the manual as "latasrgb --manual" does; only when that fails does a
+// box say where the manual is. The menu command returns before the opener answers.
+void TestMainWindow::manualOpensInTheBrowser()
+{
+    QFETCH(bool, installed);
+    QFETCH(int, answer);
+    QFETCH(QString, box);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString manual = folder.filePath("manual del usuario.html");
+    QFile(manual).open(QIODevice::WriteOnly);
+    const FakeOpener opener {FakeOpener::Answer(answer)};
+    WindowRig rig;
+    rig.window->setUserManual(installed ? manual : QString());
+    ModalBoxes boxes;
+    rig.ui.actionManual->trigger();
+    if (installed) {
+        QCOMPARE(boxes.records().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.records().size(), box.isEmpty() ? 0 : 1, 10000);
+        // An answer that came would be boxed by now.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.window->findChildren<BrowserOpening *>().size(), 0, 10000);
+    }
+    const bool asked = installed && FakeOpener::Answer(answer) != FakeOpener::Answer::Missing;
+    QCOMPARE(opener.asked(), asked ? QStringList {FakeOpener::given(manual)} : QStringList {});
+    QCOMPARE(boxes.records().size(), box.isEmpty() ? 0 : 1);
+    if (!box.isEmpty()) {
+        const ModalBoxes::Record &shown = boxes.records().first();
+        QCOMPARE(shown.text, box.replace("@", manual));
+        QCOMPARE(shown.title, Application::title());
+        QCOMPARE(shown.icon, QMessageBox::NoIcon);
+        QCOMPARE(shown.buttons, QStringList {"OK"});
+    }
+    QCOMPARE(rig.board.takeBytes(), QByteArray());
 }
 
 void TestMainWindow::escAndEnterCloseANotice()

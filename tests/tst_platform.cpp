@@ -1,11 +1,13 @@
 // The toolkit layer: the default error box and its guard, the application title and run, access
-// keys, timers on the virtual clock, and the programmatic click.
+// keys, timers on the virtual clock, the programmatic click, and opening a file in the browser.
 #include "access_keys.h"
 #include "application.h"
 #include "auto_size.h"
+#include "browser_opening.h"
 #include "button.h"
 #include "error_box.h"
 #include "exception.h"
+#include "fake_opener.h"
 #include "fonts.h"
 #include "modal_boxes.h"
 #include "termination_signals.h"
@@ -38,6 +40,8 @@ private slots:
     void guardShowsWhatAHandlerRaises_data();
     void guardShowsWhatAHandlerRaises();
     void failuresWhileABoxIsOpenAreCountedNotStacked();
+    void countUnderTheBoxInWords_data();
+    void countUnderTheBoxInWords();
     void aHintStaysWhenFailuresAreCountedUnderIt();
     void startUpFailureShowsOneBoxAndReturnsZero();
     void oneTerminationWatcherAtATime();
@@ -48,12 +52,18 @@ private slots:
     void failingTickIsBoxedAfterItReturnsAndTicksOnUnderTheBox();
     void oneBoxPerRunOfFailures_data();
     void oneBoxPerRunOfFailures();
+    void backgroundFailureOwnsTheRetriesItCauses_data();
+    void backgroundFailureOwnsTheRetriesItCauses();
     void failingTickRetriesUnderItsBoxOnRealTimers();
     void timerWithoutASystemTimer();
     void aRunningTickIsNotDeliveredAgain();
     void programmaticClickRunsOnADisabledButtonAndPassesErrorsOn();
     void clientAreaFitsTheVisibleControls();
     void fontsTakeTheDrawingFaceAndKeepTheirWeight();
+    void browserOpeningTakesTheOpenersAnswer_data();
+    void browserOpeningTakesTheOpenersAnswer();
+    void openerStillRunningIsLeftRunning();
+    void openingLeavesTheEventLoopRunning();
 };
 
 void TestPlatform::errorBoxText_data()
@@ -211,6 +221,41 @@ void TestPlatform::failuresWhileABoxIsOpenAreCountedNotStacked()
     QCOMPARE(
         boxes.texts(), (QStringList {"WriteFile function failed (win error code: 5)", "next."}));
     QCOMPARE(seen, 1);
+}
+
+void TestPlatform::countUnderTheBoxInWords_data()
+{
+    QTest::addColumn<QStringList>("later"); // the failures while the box of "lost" is open
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("once the same") << QStringList {"lost"}
+                                   << "El error se repitió 1 vez más mientras este aviso estaba "
+                                      "abierto.";
+    QTest::newRow("twice the same") << QStringList {"lost", "lost"}
+                                    << "El error se repitió 2 veces más mientras este aviso "
+                                       "estaba abierto.";
+    QTest::newRow("one other") << QStringList {"gone"}
+                               << "Hubo 1 error más mientras este aviso estaba abierto; el "
+                                  "último: gone.";
+    QTest::newRow("two others") << QStringList {"lost", "gone"}
+                                << "Hubo 2 errores más mientras este aviso estaba abierto; el "
+                                   "último: gone.";
+}
+
+// The line under the box says the count as Spanish does: one "vez", one "error".
+void TestPlatform::countUnderTheBoxInWords()
+{
+    QFETCH(QStringList, later);
+    QFETCH(QString, summary);
+    QString shown;
+    ModalBoxes boxes([&](QWidget &modal) {
+        for (const QString &failure : later)
+            ErrorBox::show(failure);
+        shown = static_cast<QMessageBox &>(modal).informativeText();
+        ModalBoxes::closeNormally(modal);
+    });
+    ErrorBox::show("lost");
+    QCOMPARE(shown, summary);
+    QCOMPARE(boxes.records().size(), 1);
 }
 
 void TestPlatform::aHintStaysWhenFailuresAreCountedUnderIt()
@@ -417,6 +462,50 @@ void TestPlatform::oneBoxPerRunOfFailures()
     QCOMPARE(shown.records().size(), boxes);
 }
 
+void TestPlatform::backgroundFailureOwnsTheRetriesItCauses_data()
+{
+    // A failure found in the background is boxed (and closed at once); then a timer, a click or
+    // the background fails, and is boxed or not.
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("a timer with the same failure") << "timer" << 1;
+    QTest::newRow("a timer with another failure") << "timer, other" << 2;
+    QTest::newRow("a send went through, then a timer") << "end all, timer" << 2;
+    QTest::newRow("the same failure in the background again") << "background" << 1;
+    QTest::newRow("another failure in the background") << "background, other" << 2;
+    QTest::newRow("a click with the same failure") << "click" << 2;
+}
+
+// The stall of a line is one run: the retries that the stalled line refuses are its repeats.
+void TestPlatform::backgroundFailureOwnsTheRetriesItCauses()
+{
+    QFETCH(QString, then);
+    QFETCH(int, boxes);
+    const QString stalled = "WriteFile function failed (win error code: 110)";
+    const QString other = "WriteFile function failed (win error code: 5)";
+    const QString message = then.endsWith("other") ? other : stalled;
+    int line = 0; // the background source
+    ErrorBox::endAllRuns(); // whatever an earlier case left
+    VirtualScheduler clock;
+    Timer timer(clock, 100ms);
+    timer.setOnTick([&] { throw Exception(message); });
+    ModalBoxes shown;
+    ErrorBox::reportBackground(&line, {stalled, {}});
+    QCOMPARE(shown.records().size(), 1);
+
+    if (then.startsWith("end all"))
+        ErrorBox::endAllRuns();
+    if (then.startsWith("background"))
+        ErrorBox::reportBackground(&line, {message, {}});
+    else if (then == "click")
+        ErrorBox::guard([&] { throw Exception(message); });
+    else
+        timer.setEnabled(true);
+    clock.advanceBy(300ms);
+    QCOMPARE(shown.records().size(), boxes);
+    ErrorBox::endAllRuns();
+}
+
 void TestPlatform::failingTickRetriesUnderItsBoxOnRealTimers()
 {
     Timer timer(Scheduler::qt(), 100ms);
@@ -570,6 +659,67 @@ void TestPlatform::fontsTakeTheDrawingFaceAndKeepTheirWeight()
     QTRY_COMPARE(menuBar->font().family(), face);
     QCOMPARE(menuBar->font().pointSize(), systemMenuBarFont.pointSize());
     QCOMPARE(QApplication::font("QMessageBox").family(), face);
+}
+
+void TestPlatform::browserOpeningTakesTheOpenersAnswer_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("opens") << int(FakeOpener::Answer::Opens) << true << true;
+    QTest::newRow("no method available") << int(FakeOpener::Answer::Refuses) << false << true;
+    QTest::newRow("no opener") << int(FakeOpener::Answer::Missing) << false << false;
+}
+
+// The opener's answer, from the event loop: never within start(), even when there is no opener.
+void TestPlatform::browserOpeningTakesTheOpenersAnswer()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, opened);
+    QFETCH(bool, asked);
+    FakeOpener opener {FakeOpener::Answer(answer)};
+    BrowserOpening opening("/tmp/un manual/index.html", 300ms);
+    QSignalSpy finished(&opening, &BrowserOpening::finished);
+    opening.start();
+    QCOMPARE(finished.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first().first().toBool(), opened);
+    if (asked)
+        QTRY_COMPARE_WITH_TIMEOUT(
+            opener.asked(), QStringList {"file:///tmp/un%20manual/index.html"}, 10000);
+    else
+        QCOMPARE(opener.asked(), QStringList());
+    QTest::qWait(0); // a second answer would be queued by now
+    QCOMPARE(finished.size(), 1);
+}
+
+// xdg-open runs a browser that was not running until it is closed: the opening, answered, goes
+// and the browser stays.
+void TestPlatform::openerStillRunningIsLeftRunning()
+{
+    FakeOpener opener(FakeOpener::Answer::StaysOpen);
+    {
+        BrowserOpening opening("/tmp/manual.html", 100ms);
+        QSignalSpy finished(&opening, &BrowserOpening::finished);
+        opening.start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QVERIFY(finished.first().first().toBool());
+        QVERIFY(!opener.ended());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(opener.ended(), 20000);
+}
+
+// The opener answers here only once the event loop has run: an opening that waited for the
+// opener would wait in vain, until its answer time, and take the silence for a browser.
+void TestPlatform::openingLeavesTheEventLoopRunning()
+{
+    FakeOpener opener(FakeOpener::Answer::RefusesWhenTold);
+    BrowserOpening opening("/tmp/manual.html", 5s);
+    QSignalSpy finished(&opening, &BrowserOpening::finished);
+    QTimer::singleShot(0, [&opener] { opener.tell(); });
+    opening.start();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QCOMPARE(finished.first().first().toBool(), false);
 }
 
 QTEST_MAIN(TestPlatform)

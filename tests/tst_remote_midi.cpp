@@ -101,6 +101,8 @@ private slots:
     void initTestCase();
     void messagePressesItsControl_data();
     void messagePressesItsControl();
+    void everyControlOfTheTableHasItsNumber();
+    void todaysControlsKeepTheirNumbers();
     void notesThroughJackReachTheBoard_data();
     void notesThroughJackReachTheBoard();
     void connectsToThePortContainingTheName();
@@ -125,6 +127,11 @@ void TestRemoteMidi::messagePressesItsControl_data()
     QTest::addColumn<int>("channel");
     QTest::addColumn<std::optional<RemoteControl>>("control");
     const std::optional<RemoteControl> none;
+    // The first number after the table's: it presses nothing.
+    int unused = 0;
+    for (const RemoteControlEntry &entry : remoteControls())
+        unused = std::max(unused, entry.midiNumber + 1);
+    const auto after = static_cast<unsigned char>(unused);
     const auto row
         = [](const char *name, Bytes message, int channel, std::optional<RemoteControl> control) {
               QTest::newRow(name) << message << channel << control;
@@ -137,13 +144,13 @@ void TestRemoteMidi::messagePressesItsControl_data()
     row("note 56", {0x90, 56, 64}, 1, RemoteControl::Activate);
     row("note 57", {0x90, 57, 64}, 1, RemoteControl::Reset);
     row("note 35", {0x90, 35, 100}, 1, none);
-    row("note 58", {0x90, 58, 100}, 1, none);
+    row("note after the table's", {0x90, after, 100}, 1, none);
     row("velocity 0", {0x90, 37, 0}, 1, none);
     row("note-off", {0x80, 37, 100}, 1, none);
     row("controller 37 at 64", {0xb0, 37, 64}, 1, RemoteControl::PresetRed);
     row("controller 37 at 127", {0xb0, 37, 127}, 1, RemoteControl::PresetRed);
     row("controller 37 at 63", {0xb0, 37, 63}, 1, none);
-    row("controller 58", {0xb0, 58, 127}, 1, none);
+    row("controller after the table's", {0xb0, after, 127}, 1, none);
     row("key pressure", {0xa0, 37, 100}, 1, none);
     row("program change", {0xc0, 37}, 1, none);
     row("pitch bend", {0xe0, 37, 100}, 1, none);
@@ -163,6 +170,34 @@ void TestRemoteMidi::messagePressesItsControl()
     QFETCH(int, channel);
     QFETCH(std::optional<RemoteControl>, control);
     QCOMPARE(midiPress(message.data(), message.size(), channel), control);
+}
+
+// Each control of the remote-control table: a note-on and a controller on its number press it,
+// on any channel that is the chosen one.
+void TestRemoteMidi::everyControlOfTheTableHasItsNumber()
+{
+    for (const RemoteControlEntry &entry : remoteControls()) {
+        const auto number = static_cast<unsigned char>(entry.midiNumber);
+        QCOMPARE(midiNumber(entry.control), entry.midiNumber);
+        QCOMPARE(midiPress(Bytes {0x90, number, 100}.data(), 3, 1), entry.control);
+        QCOMPARE(midiPress(Bytes {0xbf, number, 64}.data(), 3, 16), entry.control);
+    }
+}
+
+// Show files keep the numbers: the controls that there are today keep 36 upward in this order,
+// whatever is added.
+void TestRemoteMidi::todaysControlsKeepTheirNumbers()
+{
+    const RemoteControl today[] = {RemoteControl::PresetBlack, RemoteControl::PresetRed,
+        RemoteControl::PresetGreen, RemoteControl::PresetBlue, RemoteControl::PresetWhite,
+        RemoteControl::PresetFuchsia, RemoteControl::PresetYellow, RemoteControl::PresetAqua,
+        RemoteControl::RedUp, RemoteControl::RedDown, RemoteControl::GreenUp,
+        RemoteControl::GreenDown, RemoteControl::BlueUp, RemoteControl::BlueDown,
+        RemoteControl::PcSequence, RemoteControl::Sequence1, RemoteControl::Sequence2,
+        RemoteControl::Sequence3, RemoteControl::Sequence4, RemoteControl::AudioRhythm,
+        RemoteControl::Activate, RemoteControl::Reset};
+    for (std::size_t i = 0; i < std::size(today); ++i)
+        QCOMPARE(midiNumber(today[i]), 36 + int(i));
 }
 
 void TestRemoteMidi::notesThroughJackReachTheBoard_data()

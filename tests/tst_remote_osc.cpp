@@ -4,9 +4,11 @@
 #include "modal_boxes.h"
 #include "osc_decoder.h"
 #include "osc_packets.h"
+#include "presets.h"
 #include "remote_presses.h"
 #include "window_rig.h"
 
+#include <QAbstractButton>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -125,6 +127,9 @@ class TestRemoteOsc : public QObject
 private slots:
     void eachAddressPressesItsControl_data();
     void eachAddressPressesItsControl();
+    void everyControlOfTheTableHasItsAddressAndButton();
+    void everyPresetOfTheTableReachesTheBoard_data();
+    void everyPresetOfTheTableReachesTheBoard();
     void firstArgumentDecidesThePress_data();
     void firstArgumentDecidesThePress();
     void bundlesRunTheirMessagesAtOnceInOrder_data();
@@ -193,6 +198,40 @@ void TestRemoteOsc::eachAddressPressesItsControl()
     QCOMPARE(osc.boardBytes(bytes), bytes);
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(osc.log, QStringList());
+}
+
+// Each control of the remote-control table: its address presses it, and its button is the
+// window's.
+void TestRemoteOsc::everyControlOfTheTableHasItsAddressAndButton()
+{
+    WindowRig rig;
+    for (const RemoteControlEntry &entry : remoteControls()) {
+        QCOMPARE(oscAddress(entry.control), entry.oscAddress);
+        QCOMPARE(controlAtOscAddress(entry.oscAddress), entry.control);
+        const QString button = QString::fromLatin1(entry.buttonName);
+        QVERIFY2(rig.window->findChild<QAbstractButton *>(button), qPrintable(button));
+    }
+}
+
+void TestRemoteOsc::everyPresetOfTheTableReachesTheBoard_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < kPresetCount; ++row)
+        QTest::newRow(kPresets[row].oscName) << row;
+}
+
+// Each row of the presets' table by its address, "/latasrgb/preset/" and the row's OSC name:
+// the board receives the row's code.
+void TestRemoteOsc::everyPresetOfTheTableReachesTheBoard()
+{
+    QFETCH(int, row);
+    const Preset &preset = kPresets[row];
+    OscRig osc;
+    QCOMPARE(osc.rig.activate(), QByteArray("700"));
+    const QByteArray address = QByteArray("/latasrgb/preset/") + preset.oscName;
+    QCOMPARE(osc.pressesOf({message(address)}, 1).size(), 1);
+    const QByteArray bytes = QByteArray(commandDigits(preset.command)) + "999";
+    QCOMPARE(osc.boardBytes(bytes), bytes);
 }
 
 void TestRemoteOsc::firstArgumentDecidesThePress_data()

@@ -3,6 +3,7 @@
 // port dialog on an open link. Nothing may crash or hang, and every failure must come as one
 // clear box.
 #include "application.h"
+#include "busy_clock.h"
 #include "error_box.h"
 #include "exception.h"
 #include "flaky_device.h"
@@ -14,8 +15,6 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <future>
-#include <thread>
 
 using namespace std::chrono_literals;
 using serial::Operation;
@@ -153,9 +152,10 @@ void TestRobustness::stoppedLineFailsTheSendAtItsTimeOut_data()
     QTest::newRow("XOFF from the board") << true;
 }
 
-// A send to a line that takes nothing fails once the write time-out (1000 ms + 100 ms for each
-// of the three bytes) has run out, in a box like any failed write; the next send on the still
-// stopped line fails at once, and the first after the line is freed goes through whole.
+// A send to a line that takes nothing returns at once and its code waits; once the line has
+// taken nothing for a second, that is boxed like any failed write; the next send on the still
+// stopped line fails at once, and once the line is freed the code that waited goes first, whole.
+// The window is never held: the GUI thread never waits as long as 50 ms.
 void TestRobustness::stoppedLineFailsTheSendAtItsTimeOut()
 {
     QFETCH(bool, xoff);
@@ -174,39 +174,30 @@ void TestRobustness::stoppedLineFailsTheSendAtItsTimeOut()
         return rig.board.takeBytes();
     };
 
-    // Frees the line if the send has not returned long after its time-out, so that a send
-    // without one fails here instead of hanging the test.
-    std::promise<void> returned;
-    std::thread rescue([&, done = returned.get_future()] {
-        if (done.wait_for(20s) == std::future_status::timeout)
-            freeTheLine();
-    });
     ModalBoxes boxes;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    ui.presetRedButton->click(); // the red preset
-    const qint64 took = elapsed.elapsed();
-    returned.set_value();
-    rescue.join();
-
-    QVERIFY2(took >= 1290 && took < 20000, qPrintable(QString::number(took)));
+    BusyClock busy;
+    busy.measure([&] { ui.presetRedButton->click(); }); // the red preset
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(ui.comPort->bytesWaiting(), 3);
+    busy.measure([&] { rig.clock.advanceBy(999ms); });
+    QCOMPARE(boxes.texts(), QStringList());
+    rig.clock.advanceBy(1ms); // a second without a byte taken: boxed
     const QString timedOut
         = QString("WriteFile function failed (win error code: %1)").arg(ETIMEDOUT);
     QCOMPARE(boxes.texts(), QStringList {timedOut});
     QCOMPARE(ui.mixPanel->color(), QColor(Qt::red));
     QCOMPARE(ui.redLevelEdit->text(), QString("255"));
 
-    elapsed.start();
-    ui.presetAquaButton->click();
-    QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+    busy.measure([&] { ui.presetAquaButton->click(); });
     QCOMPARE(boxes.texts(), (QStringList {timedOut, timedOut}));
+    QVERIFY2(busy.longestMs() < 50, qPrintable(QString("%1 ms").arg(busy.longestMs())));
 
     QByteArray line = freeTheLine();
     ui.resetButton->click();
     line += rig.board.takeBytes();
     QCOMPARE(boxes.records().size(), 2);
-    // Whatever went of the red code went whole; the aqua code never started.
-    QVERIFY2(line.replace(".", "") == "999" || line == "750999", line.constData());
+    // The red code went whole, first; the aqua code never started.
+    QCOMPARE(line.replace(".", ""), QByteArray("750999"));
 }
 
 void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce_data()
@@ -217,9 +208,10 @@ void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce_data()
 }
 
 // The PC sequence runs into a line that stops taking codes (the board stops reading, or sends
-// XOFF): the first failing send waits out its time-out, its box counts the retries that fail
-// under it, every later retry fails at once; once the line is free the retry goes through and
-// the board has received whole codes only, the one the stall cut among them.
+// XOFF): the codes wait, a second later the stall is boxed once, its box counts the retries that
+// fail under it, every later retry fails at once without a box; once the line is free the codes
+// that waited go, the retry goes through, and the board has received whole codes only, the one
+// the stall cut among them. The GUI thread never waits as long as 50 ms.
 void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce()
 {
     QFETCH(bool, xoff);
@@ -232,39 +224,32 @@ void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce()
     if (xoff)
         rig.board.sendToProgram("\x13");
 
+    BusyClock busy;
     int failedUnderTheBox = -1;
-    qint64 blockedUnderTheBox = -1;
     ModalBoxes boxes([&](QWidget &modal) {
         if (boxes.records().size() == 1) {
-            QElapsedTimer blocked;
-            blocked.start();
-            rig.clock.advanceBy(8000ms); // ten retries of the failing step
-            blockedUnderTheBox = blocked.elapsed();
+            busy.measure([&] { rig.clock.advanceBy(8000ms); }); // ten retries of the failing step
             failedUnderTheBox = ModalBoxes::failuresCountedIn(modal);
         }
         ModalBoxes::closeNormally(modal);
     });
-    // Steps until the line has stalled (a pseudo-terminal nobody reads takes about 21,000 bytes).
-    QElapsedTimer stepTime;
+    // Steps until the line has stalled (a pseudo-terminal nobody reads takes about 21,000 bytes)
+    // and a second has passed; the step that holds the box, whose loop waits for the user, is
+    // not timed.
+    BusyClock steps;
     qint64 longestStep = 0;
     for (int step = 0; step < 10000 && boxes.records().isEmpty() && longestStep < 1000; ++step) {
-        stepTime.start();
-        rig.clock.advanceBy(800ms);
-        longestStep = std::max(longestStep, stepTime.elapsed());
+        const auto held = steps.measure([&] { rig.clock.advanceBy(800ms); });
+        if (boxes.records().isEmpty())
+            longestStep = std::max<qint64>(longestStep, held.count() / 1000);
     }
-    QElapsedTimer blocked;
-    blocked.start();
-    rig.clock.advanceBy(8000ms); // ten more retries, after the box
-    const qint64 blockedAfterTheBox = blocked.elapsed();
+    busy.measure([&] { rig.clock.advanceBy(8000ms); }); // ten more retries, after the box
 
     QCOMPARE(boxes.texts(),
         QStringList {QString("WriteFile function failed (win error code: %1)").arg(ETIMEDOUT)});
     QCOMPARE(failedUnderTheBox, 10);
-    // One time-out's wait for the stall, then no more.
-    QVERIFY2(longestStep >= 1290 && longestStep - blockedUnderTheBox < 2600,
-        qPrintable(QString::number(longestStep)));
-    QVERIFY2(blockedUnderTheBox + blockedAfterTheBox < 1000,
-        qPrintable(QString("%1 + %2 ms").arg(blockedUnderTheBox).arg(blockedAfterTheBox)));
+    QVERIFY2(longestStep < 50, qPrintable(QString("%1 ms").arg(longestStep)));
+    QVERIFY2(busy.longestMs() < 50, qPrintable(QString("%1 ms").arg(busy.longestMs())));
 
     QByteArray line = xoff ? QByteArray() : rig.board.takeBytes();
     if (xoff) {
@@ -275,7 +260,7 @@ void TestRobustness::stalledLineKeepsCodesWholeAndWaitsOnce()
     }
     QVERIFY(ui.redStepTimer->isEnabled() || ui.greenStepTimer->isEnabled()
         || ui.blueStepTimer->isEnabled() || ui.blackStepTimer->isEnabled());
-    rig.clock.advanceBy(800ms); // the retry goes through
+    rig.clock.advanceBy(800ms); // what waited goes, and the retry goes through
     line += rig.board.takeBytes();
     QCOMPARE(boxes.records().size(), 1);
     QCOMPARE(line.size() % 3, 0);

@@ -555,8 +555,29 @@ void TestSetupDialog::refusedSettingOnAnOpenLink()
     QCOMPARE(
         errors.last(), QString("SetCommState function failed (win error code: %1)").arg(EINVAL));
     QVERIFY(ui.comPort->isOpen());
-    QCOMPARE(ui.comPort->baudRate(), Baud38400);
-    QCOMPARE(ui.comPort->stopBits(), TwoStop);
+    // What the device refused is not taken as the port's: the port and the dialog opened again
+    // say what is in force, and choosing the refused values again tries them again.
+    QCOMPARE(ui.comPort->baudRate(), Baud9600);
+    QCOMPARE(ui.comPort->stopBits(), OneStop);
+    QStringList shown;
+    {
+        ModalBoxes boxes([&](QWidget &modal) {
+            if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
+                const PortDialogControls controls(*dialog);
+                shown << controls.baudRateBox->currentText() << controls.stopBitsBox->currentText();
+                controls.baudRateBox->setCurrentText("38400");
+                controls.stopBitsBox->setCurrentText("2");
+                press(*dialog, "OK");
+            } else {
+                ModalBoxes::closeNormally(modal);
+            }
+        });
+        const int before = board.lineSettingsWritten();
+        ui.selectPortButton->click();
+        QCOMPARE(board.lineSettingsWritten(), before + 1);
+        QCOMPARE(boxes.texts().size(), 2); // the dialog and the refusal again
+    }
+    QCOMPARE(shown, (QStringList {"9600", "1"}));
 }
 
 void TestSetupDialog::unreadablePortListShowsNoDialog()

@@ -58,34 +58,32 @@ void TestSeveralCans::pressActsOnTheSelectedCansWithABoard_data()
 
     const Levels zero {"0", "0", "0"};
     const QList<Levels> zeros {zero, zero, zero, zero};
-    QTest::newRow("one can, a preset")
-        << 1 << QList<int> {1} << int(CanControl::PresetRed) << zeros
-        << QList<QByteArray> {"750", "", "", ""}
-        << QList<Levels> {{"255", "0", "0"}, zero, zero, zero};
+    QTest::newRow("one can, a preset") << 1 << QList<int> {1} << int(Control::PresetRed) << zeros
+                                       << QList<QByteArray> {"750", "", "", ""}
+                                       << QList<Levels> {{"255", "0", "0"}, zero, zero, zero};
     QTest::newRow("two cans, a preset on both")
-        << 2 << QList<int> {1, 2} << int(CanControl::PresetFuchsia) << zeros
+        << 2 << QList<int> {1, 2} << int(Control::PresetFuchsia) << zeros
         << QList<QByteArray> {"145", "145", "", ""}
         << QList<Levels> {{"255", "0", "255"}, {"255", "0", "255"}, zero, zero};
     QTest::newRow("two cans, a preset on the second alone")
-        << 2 << QList<int> {2} << int(CanControl::PresetAqua) << zeros
+        << 2 << QList<int> {2} << int(Control::PresetAqua) << zeros
         << QList<QByteArray> {"", "155", "", ""}
         << QList<Levels> {zero, {"0", "255", "255"}, zero, zero};
     QTest::newRow("four cans, each steps from its own levels")
-        << 4 << QList<int> {1, 2, 3, 4} << int(CanControl::RedUp)
+        << 4 << QList<int> {1, 2, 3, 4} << int(Control::RedUp)
         << QList<Levels> {{"100", "0", "0"}, {"250", "5", "5"}, {"245", "0", "0"}, zero}
         << QList<QByteArray> {"111", "", "111", "111"}
         << QList<Levels> {{"105", "0", "0"}, {"250", "5", "5"}, {"250", "0", "0"}, {"5", "0", "0"}};
     QTest::newRow("four cans, a step down where it can go")
-        << 4 << QList<int> {2, 4} << int(CanControl::BlueDown)
+        << 4 << QList<int> {2, 4} << int(Control::BlueDown)
         << QList<Levels> {{"0", "0", "10"}, {"0", "0", "0"}, {"0", "0", "10"}, {"0", "0", "5"}}
         << QList<QByteArray> {"", "", "", "666"}
         << QList<Levels> {{"0", "0", "10"}, {"0", "0", "0"}, {"0", "0", "10"}, {"0", "0", "0"}};
     QTest::newRow("two cans and one without a board")
-        << 2 << QList<int> {1, 2, 3} << int(CanControl::Sequence3) << zeros
+        << 2 << QList<int> {1, 2, 3} << int(Control::Sequence3) << zeros
         << QList<QByteArray> {"140", "140", "", ""} << zeros;
-    QTest::newRow("four cans, reset")
-        << 4 << QList<int> {1, 3} << int(CanControl::Reset) << zeros
-        << QList<QByteArray> {"999", "", "999", ""} << zeros;
+    QTest::newRow("four cans, reset") << 4 << QList<int> {1, 3} << int(Control::Reset) << zeros
+                                      << QList<QByteArray> {"999", "", "999", ""} << zeros;
 }
 
 void TestSeveralCans::pressActsOnTheSelectedCansWithABoard()
@@ -105,7 +103,7 @@ void TestSeveralCans::pressActsOnTheSelectedCansWithABoard()
         rig.channels->toggleSelected(number);
 
     ModalBoxes boxes;
-    ErrorBox::guard([&] { rig.channels->press(CanControl(control)); });
+    ErrorBox::guard([&] { rig.channels->press(Control(control)); });
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(rig.takeBytes(), bytes);
     for (int number = 1; number <= Channels::kCount; ++number)
@@ -146,8 +144,7 @@ void TestSeveralCans::aChannelWithoutABoard()
     ModalBoxes boxes;
     rig.ui.presetWhiteButton->click();
     rig.ui.activateButton->click();
-    QCOMPARE(boxes.texts(),
-        QStringList({"Canal 3: no tiene placa.", "Canal 3: no tiene placa."}));
+    QCOMPARE(boxes.texts(), QStringList({"Canal 3: no tiene placa.", "Canal 3: no tiene placa."}));
     QCOMPARE(boxes.records().front().informativeText,
         QStringLiteral("Elija su puerto con «Seleccionar COM de Arduino»."));
     QCOMPARE(rig.takeBytes(), (QList<QByteArray> {"", "", "", ""}));
@@ -195,9 +192,8 @@ void TestSeveralCans::pcSequencesStartedOnDifferentSelections()
         (QList<std::pair<int, QByteArray>> {at(0, "700"), at(800, "700"), at(1000, "700"),
             at(1600, "750"), at(1800, "700"), at(2400, "800"), at(2600, "750"), at(3200, "850"),
             at(3400, "800"), at(4200, "850")}));
-    const QList<std::pair<int, QByteArray>> lit {at(300, "700"), at(1100, "700"),
-        at(1900, "750"), at(2700, "800"), at(3500, "850"), at(4300, "700"), at(5100, "750"),
-        at(5900, "800")};
+    const QList<std::pair<int, QByteArray>> lit {at(300, "700"), at(1100, "700"), at(1900, "750"),
+        at(2700, "800"), at(3500, "850"), at(4300, "700"), at(5100, "750"), at(5900, "800")};
     QCOMPARE(codes[2], lit);
     QCOMPARE(codes[3], lit);
     QVERIFY(!rig.can(1).isPcSequenceLit());
@@ -246,8 +242,8 @@ void TestSeveralCans::theWindowShowsTheShownCan()
     ui.blueLevelEdit->setText(QStringLiteral("40"));
 
     rig.channels->show(1);
-    QCOMPARE((QStringList {ui.redLevelEdit->text(), ui.greenLevelEdit->text(),
-                 ui.blueLevelEdit->text()}),
+    QCOMPARE((QStringList {
+                 ui.redLevelEdit->text(), ui.greenLevelEdit->text(), ui.blueLevelEdit->text()}),
         (QStringList {"12", "0", "0"})); // the PC sequence's black, then the typed red
     QCOMPARE(ui.mixPanel->color(), QColor(Qt::black));
     QVERIFY(ui.connectionLamp->isLit());
@@ -291,7 +287,8 @@ void TestSeveralCans::picturesSelectAndShow()
     QVERIFY(!ui.channelPicture1->band().isValid() || ui.channelPicture1->band() == Qt::black);
     QVERIFY(!ui.channelPicture3->band().isValid());
     QCOMPARE(ui.channelPicture2->accessibleDescription(),
-        QStringLiteral("Placa en %1; color: Rojo; mostrado; seleccionado").arg(rig.board(2).path()));
+        QStringLiteral("Placa en %1; color: Rojo; mostrado; seleccionado")
+            .arg(rig.board(2).path()));
 }
 
 // Ctrl+N shows channel N alone, Ctrl+Shift+N adds it or takes it out, Ctrl+0 selects every
@@ -356,8 +353,8 @@ void TestSeveralCans::portOfAnotherChannelIsRefused()
         if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
             PortDialogControls controls(*dialog);
             // First channel 1's port, then the free one.
-            controls.portBox->setCurrentIndex(controls.portBox->findData(
-                dialogs++ == 0 ? rig.board(1).path() : second.path()));
+            controls.portBox->setCurrentIndex(
+                controls.portBox->findData(dialogs++ == 0 ? rig.board(1).path() : second.path()));
             dialog->accept();
             if (dialog->isVisible()) {
                 controls.portBox->setCurrentIndex(controls.portBox->findData(second.path()));

@@ -1,10 +1,11 @@
 // The user manual quotes every box the program shows, word for word: the window is driven into
 // each of them here, and each text and each hint under it must stand in docs/manual/manual.md
-// (with the system's error code as "N", a rejected text as "…", a count as "N" and a port's name
-// as "…", as the manual writes them).
+// (with the system's error code as "N", a rejected text as "…", a count above one as "N", and a
+// port's name and the manual's place as "…", as the manual writes them).
 #include "com_port.h"
 #include "com_port_error.h"
 #include "error_box.h"
+#include "fake_opener.h"
 #include "modal_boxes.h"
 #include "window_rig.h"
 
@@ -27,12 +28,16 @@ QString asQuoted(QString text)
         QStringLiteral("(win error code: N)"));
     text.replace(QRegularExpression(QStringLiteral("^'.*' is not a valid")),
         QStringLiteral("'…' is not a valid"));
-    text.replace(QRegularExpression(QStringLiteral("^(El error se repitió|Hubo) \\d+")),
+    // A count of one is quoted as it is ("1 vez", "1 error"), a larger one as "N".
+    text.replace(QRegularExpression(QStringLiteral("^(El error se repitió|Hubo) (?!1 )\\d+")),
         QStringLiteral("\\1 N"));
     text.replace(
         QRegularExpression(QStringLiteral("el último: .*$")), QStringLiteral("el último: …"));
     // A hint names the port the test used.
     text.replace(QRegularExpression(QStringLiteral("«(/dev/|COM)[^»]*»")), QStringLiteral("«…»"));
+    // The manual's place ends its box.
+    text.replace(QRegularExpression(QStringLiteral("(Está en|Debería estar en):\\s.*$")),
+        QStringLiteral("\\1: …"));
     return collapsed(text);
 }
 
@@ -99,31 +104,43 @@ void TestUserManual::boxesOfTheWindow()
     press("presetRedButton"); // the board unplugged
     rig.clock.setExhausted(true);
     press("activateButton"); // no timer left
-    window.findChild<QAction *>(QStringLiteral("actionManual"))->trigger();
-    window.findChild<QAction *>(QStringLiteral("actionTheory"))->trigger();
+    QTemporaryDir folder;
+    const FakeOpener opener(FakeOpener::Answer::Refuses);
+    window.setUserManual(folder.filePath(QStringLiteral("index.html")));
+    rig.ui.actionManual->trigger(); // no browser opens the manual
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.records().size(), 7, 10000);
+    window.setUserManual(QString());
+    rig.ui.actionManual->trigger(); // no manual installed
+    rig.ui.actionTheory->trigger();
     QTest::mouseClick(
         window.findChild<QWidget *>(QStringLiteral("channelPicture2")), Qt::LeftButton);
     press("presetWhiteButton"); // a channel without a board
 
-    QCOMPARE(boxes.records().size(), 9);
+    QCOMPARE(boxes.records().size(), 10);
     const QStringList missing = unquoted(boxes.records());
     QVERIFY2(missing.isEmpty(), qPrintable("not in the manual:\n" + missing.join('\n')));
 }
 
-// The two lines that count failures under an open box, for the same failure and for others.
+// The two lines that count failures under an open box, for the same failure and for others, with
+// one of them and with more.
 void TestUserManual::repeatsCountedInTheOpenBox()
 {
     const QString failure = ComPortError(serial::Operation::Write, EIO).message();
+    const QString other = ComPortError(serial::Operation::Open, ENOENT).message();
     QStringList summaries;
+    QStringList under; // the failures while the box is open
     ModalBoxes boxes([&](QWidget &modal) {
-        ErrorBox::show(failure);
-        summaries.append(static_cast<QMessageBox &>(modal).informativeText());
-        ErrorBox::show(ComPortError(serial::Operation::Open, ENOENT).message());
-        summaries.append(static_cast<QMessageBox &>(modal).informativeText());
+        for (const QString &latest : under) {
+            ErrorBox::show(latest);
+            summaries.append(static_cast<QMessageBox &>(modal).informativeText());
+        }
         ModalBoxes::closeNormally(modal);
     });
+    under = {failure, other}; // "1 vez", then "2 errores"
     ErrorBox::show(failure);
-    QCOMPARE(summaries.size(), 2);
+    under = {other, failure}; // "1 error", then "2 veces"
+    ErrorBox::show(failure);
+    QCOMPARE(summaries.size(), 4);
 
     QList<ModalBoxes::Record> asRecords;
     for (const QString &summary : summaries)

@@ -1,11 +1,14 @@
 // The virtual board driven by the real main window: the window writes to the board's own
 // pseudo-terminal, the board runs the firmware's controller on the same virtual clock, and its
 // window shows the result. Also the line between them and the can picture.
+#include "board_command_line.h"
 #include "board_pty.h"
 #include "board_window.h"
 #include "can_view.h"
 #include "modal_boxes.h"
 #include "port_dialog.h"
+#include "presets.h"
+#include "program_port.h"
 #include "serial_device_posix.h"
 #include "virtual_board.h"
 #include "virtual_scheduler.h"
@@ -25,6 +28,18 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(UartFormat)
 
 namespace {
+
+// What a program does on the board's port at a time after the board's start: program 0 or 1
+// opens it (and writes the bytes at once, before the board can look), closes it, or writes.
+struct PortStep
+{
+    enum Action { Open, Close, Write };
+    int atMs;
+    Action action;
+    QByteArray bytes = {};
+    int program = 0;
+};
+using PortSteps = QList<PortStep>;
 
 // The main window and the virtual board on one virtual clock, the window's port named after the
 // board's pseudo-terminal.
@@ -107,7 +122,13 @@ class TestVirtualBoard : public QObject
     Q_OBJECT
 
 private slots:
+    void restartsWhenItsPortOpens_data();
+    void restartsWhenItsPortOpens();
+    void commandLineOfTheRestart_data();
+    void commandLineOfTheRestart();
     void levelsFollowTheWindow();
+    void everyPresetOfTheTableReachesTheBoard();
+    void everyCodeHasItsName();
     void windowTitleNamesItsPort();
     void sequenceRunsOnTheBoardsClock();
     void audioRhythmFollowsTheSoundSlider();
@@ -122,6 +143,233 @@ private slots:
     void lightOnScreenFollowsTheBrightnessCurve_data();
     void lightOnScreenFollowsTheBrightnessCurve();
 };
+
+void TestVirtualBoard::restartsWhenItsPortOpens_data()
+{
+    QTest::addColumn<bool>("restartOnOpen");
+    QTest::addColumn<int>("bootMs");
+    QTest::addColumn<PortSteps>("steps");
+    QTest::addColumn<int>("endMs");
+    QTest::addColumn<QByteArrayList>("codes"); // read by the board, in order
+    QTest::addColumn<QList<int>>("greetings"); // when program 0 heard each greeting
+    QTest::addColumn<Rgb>("levels"); // at the end
+    QTest::addColumn<bool>("booting"); // at the end
+
+    using S = PortStep;
+    QTest::newRow("lost in the boot, read after the greeting")
+        << true << 1000
+        << PortSteps {{0, S::Open, "\n\n\n700"}, {500, S::Write, "750"}, {999, S::Write, "800"},
+               {1000, S::Write, "850"}, {1500, S::Write, "900"}}
+        << 1600 << QByteArrayList {"850", "900"} << QList<int> {1000} << Rgb {255, 255, 255}
+        << false;
+    QTest::newRow("the boot time given")
+        << true << 250 << PortSteps {{0, S::Open}, {249, S::Write, "700"}, {250, S::Write, "750"}}
+        << 300 << QByteArrayList {"750"} << QList<int> {250} << Rgb {255, 0, 0} << false;
+    QTest::newRow("no boot time: the greeting at the opening")
+        << true << 0 << PortSteps {{0, S::Open}, {0, S::Write, "750"}} << 10
+        << QByteArrayList {"750"} << QList<int> {0} << Rgb {255, 0, 0} << false;
+    QTest::newRow("the next opening restarts it, dark")
+        << true << 1000
+        << PortSteps {{0, S::Open}, {1000, S::Write, "750"}, {1100, S::Close},
+               {1200, S::Open, "850"}}
+        << 2000 << QByteArrayList {"750"} << QList<int> {1000} << Rgb {0, 0, 0} << true;
+    QTest::newRow("each opening restarts it")
+        << true << 1000
+        << PortSteps {{0, S::Open}, {1000, S::Write, "750"}, {1100, S::Close}, {1200, S::Open},
+               {2200, S::Write, "850"}}
+        << 2300 << QByteArrayList {"750", "850"} << QList<int> {1000, 2200} << Rgb {0, 0, 255}
+        << false;
+    QTest::newRow("an opening in the boot starts it again")
+        << true << 1000
+        << PortSteps {{0, S::Open}, {500, S::Close}, {600, S::Open}, {1500, S::Write, "750"},
+               {1600, S::Write, "800"}}
+        << 1700 << QByteArrayList {"800"} << QList<int> {1600} << Rgb {0, 255, 0} << false;
+    QTest::newRow("another program opening the open port restarts nothing")
+        << true << 1000
+        << PortSteps {{0, S::Open}, {1000, S::Write, "750"}, {1100, S::Open, {}, 1},
+               {1200, S::Write, "850", 1}}
+        << 1300 << QByteArrayList {"750", "850"} << QList<int> {1000} << Rgb {0, 0, 255} << false;
+    QTest::newRow("the probe after the boot")
+        << true << 1000 << PortSteps {{0, S::Open}, {1500, S::Write, "\n\n\n"}} << 1600
+        << QByteArrayList {} << QList<int> {1000, 1500} << Rgb {0, 0, 0} << false;
+    QTest::newRow("a board that does not restart: all arrives, the probe is answered")
+        << false << 1000
+        << PortSteps {{0, S::Open, "\n\n\n700"}, {10, S::Write, "750"}, {20, S::Close},
+               {30, S::Open, "850"}}
+        << 100 << QByteArrayList {"700", "750", "850"} << QList<int> {0} << Rgb {0, 0, 255}
+        << false;
+}
+
+// Programs open the board's port and write, on the board's own clock: what the board reads,
+// when its greetings reach the program, and the light. Nothing written before an opening
+// reaches the program that opens (the board's start greeting included).
+void TestVirtualBoard::restartsWhenItsPortOpens()
+{
+    QFETCH(bool, restartOnOpen);
+    QFETCH(int, bootMs);
+    QFETCH(PortSteps, steps);
+    QFETCH(int, endMs);
+    QFETCH(QByteArrayList, codes);
+    QFETCH(QList<int>, greetings);
+    QFETCH(Rgb, levels);
+    QFETCH(bool, booting);
+
+    VirtualScheduler clock;
+    BoardPty pty;
+    QCOMPARE(pty.watchError(), 0);
+    VirtualBoard board(clock, [&clock] { return clock.now(); });
+    BoardWindow window(board);
+    QObject::connect(&pty, &BoardPty::received, &board, &VirtualBoard::receive);
+    QObject::connect(&pty, &BoardPty::opened, &board, &VirtualBoard::portOpened);
+    QObject::connect(&board, &VirtualBoard::written, &pty, &BoardPty::write);
+    board.setRestartOnOpen(restartOnOpen, std::chrono::milliseconds(bootMs));
+    board.start();
+
+    const QByteArray greeting(kBoardGreeting);
+    std::unique_ptr<ProgramPort> programs[2];
+    QByteArray heard;
+    QList<int> heardAt;
+    const auto listen = [&] {
+        if (programs[0])
+            heard += programs[0]->readAll();
+        while (heard.startsWith(greeting)) {
+            heardAt.append(static_cast<int>(clock.now().count()));
+            heard.remove(0, greeting.size());
+        }
+    };
+    // Millisecond by millisecond, so that a greeting is heard when it comes.
+    const auto runTo = [&](int ms) {
+        while (clock.now().count() < ms) {
+            clock.advanceBy(1ms);
+            listen();
+        }
+    };
+    for (const PortStep &step : steps) {
+        runTo(step.atMs);
+        std::unique_ptr<ProgramPort> &program = programs[step.program];
+        switch (step.action) {
+        case PortStep::Open:
+            program = std::make_unique<ProgramPort>(pty.slavePath());
+            QVERIFY(program->isOpen());
+            QVERIFY(program->write(step.bytes));
+            break;
+        case PortStep::Close:
+            program.reset();
+            break;
+        case PortStep::Write:
+            QVERIFY(program->write(step.bytes));
+            break;
+        }
+        pty.readAvailable(); // as the board's notifiers would
+        listen();
+    }
+    runTo(endMs);
+
+    QByteArrayList read;
+    for (const VirtualBoard::ReceivedCode &code : board.recentCodes())
+        read.append(commandDigits(code.command));
+    QCOMPARE(read, codes);
+    QCOMPARE(heardAt, greetings);
+    QVERIFY2(heard.isEmpty(), heard.toHex(' ').constData());
+    QCOMPARE(board.output(), levels);
+    QCOMPARE(board.booting(), booting);
+    QCOMPARE(window.findChild<QLabel *>("modeLabel")->text(),
+        booting ? QString("Reiniciando…") : QString("Niveles"));
+}
+
+void TestVirtualBoard::commandLineOfTheRestart_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("problem"); // empty: accepted
+    QTest::addColumn<bool>("restart");
+    QTest::addColumn<int>("bootMs");
+
+    const int uno = static_cast<int>(VirtualBoard::kUnoBootTime.count());
+    QTest::newRow("nothing") << QStringList {} << "" << false << uno;
+    QTest::newRow("restart, an Uno's boot")
+        << QStringList {"--restart-on-open"} << "" << true << uno;
+    QTest::newRow("no boot time") << QStringList {"--restart-on-open", "--boot-ms", "0"} << ""
+                                  << true << 0;
+    QTest::newRow("a minute") << QStringList {"--restart-on-open", "--boot-ms=60000"} << "" << true
+                              << 60000;
+    QTest::newRow("Qt's options") << QStringList {"-platform", "offscreen", "-reverse"} << ""
+                                  << false << uno;
+    QTest::newRow("more than a minute")
+        << QStringList {"--restart-on-open", "--boot-ms", "60001"}
+        << "--boot-ms takes a number of milliseconds from 0 to 60000, not '60001'." << true << 0;
+    QTest::newRow("negative") << QStringList {"--restart-on-open", "--boot-ms", "-5"}
+                              << "--boot-ms takes a number of milliseconds from 0 to 60000, "
+                                 "not '-5'."
+                              << true << 0;
+    QTest::newRow("without a restart")
+        << QStringList {"--boot-ms", "500"}
+        << "--boot-ms is the time of a restart: it needs --restart-on-open." << false << 0;
+    QTest::newRow("an argument") << QStringList {"/dev/pts/3"}
+                                 << "Unexpected argument '/dev/pts/3'." << false << 0;
+}
+
+void TestVirtualBoard::commandLineOfTheRestart()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, problem);
+    QFETCH(bool, restart);
+    QFETCH(int, bootMs);
+
+    BoardCommandLine commandLine;
+    const QStringList arguments = QStringList {"/usr/bin/latasrgb-placa"} + options;
+    const QString found = commandLine.problemWith(arguments);
+    if (!problem.isEmpty()) {
+        QCOMPARE(found, "latasrgb-placa: " + problem + " See 'latasrgb-placa --help'.");
+        return;
+    }
+    QCOMPARE(found, QString());
+    QVERIFY(!commandLine.asksForTextOnly(arguments));
+    QCOMPARE(commandLine.restartOnOpen(), restart);
+    QCOMPARE(commandLine.bootTime(), std::chrono::milliseconds(bootMs));
+}
+
+// Each row of the presets' table, from its button in the window: the board takes the row's code,
+// shows the row's levels and lists the code under the row's name.
+void TestVirtualBoard::everyPresetOfTheTableReachesTheBoard()
+{
+    BoardRig rig;
+    rig.activate();
+    for (const Preset &preset : kPresets) {
+        rig.click(rig.ui.sequence1Button); // from a running sequence
+        QCOMPARE(rig.board.mode(), LightShow::Mode::ColourWheel);
+        Button *button = nullptr;
+        for (Button *candidate : rig.window->findChildren<Button *>()) {
+            if (candidate->accessibleName() == QString::fromUtf8(preset.name))
+                button = candidate;
+        }
+        QVERIFY2(button, preset.name);
+        rig.click(button);
+        const Rgb levels {preset.red, preset.green, preset.blue};
+        QVERIFY2(rig.board.output() == levels,
+            qPrintable(
+                QString("%1: board %2").arg(preset.oscName, colourText(rig.board.output()))));
+        QCOMPARE(rig.board.mode(), LightShow::Mode::Levels);
+        QCOMPARE(rig.canView()->output(), levels);
+        QCOMPARE(rig.codes().last(), QByteArray(commandDigits(preset.command)));
+        QVERIFY2(rig.codeList()->item(0)->text().endsWith(QString("%1   %2").arg(
+                     commandDigits(preset.command), QString::fromUtf8(preset.name).toLower())),
+            qPrintable(rig.codeList()->item(0)->text()));
+    }
+}
+
+// The board's list names every code it can take; the presets as their table does.
+void TestVirtualBoard::everyCodeHasItsName()
+{
+    QStringList names;
+    for (const CommandCode &code : kCommandCodes) {
+        const QString name = commandName(code.command);
+        QVERIFY2(!name.isEmpty(), code.digits);
+        QVERIFY2(!names.contains(name), qPrintable(name));
+        names.append(name);
+        if (const Preset *preset = findPreset(code.command))
+            QCOMPARE(name, QString::fromUtf8(preset->name).toLower());
+    }
+}
 
 // Two boards are told apart on the task bar by the pseudo-terminal each holds.
 void TestVirtualBoard::windowTitleNamesItsPort()
@@ -348,8 +596,10 @@ void TestVirtualBoard::boardUartReadsThePcsBits()
     const QByteArray received = receiveAtBoard(sent, format);
     for (const char byte : received) {
         Command command;
-        if (controller.receive(static_cast<uint8_t>(byte), 0, command))
+        if (controller.receive(static_cast<uint8_t>(byte), 0, command)
+            == CodeReader::Result::Code) {
             read += commandDigits(command);
+        }
     }
     QCOMPARE(read, codes);
     if (format == kBoardFormat)

@@ -142,7 +142,7 @@ void BoardWindow::showState()
         m_values[channel]->setNum(levels[channel]);
     }
     m_can->setOutput(output);
-    m_mode->setText(modeName(m_board.mode()));
+    m_mode->setText(m_board.booting() ? QStringLiteral("Reiniciando…") : modeName(m_board.mode()));
     m_note->setText(m_board.lineNote());
     m_note->setVisible(!m_board.lineNote().isEmpty());
 }

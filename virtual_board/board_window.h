@@ -11,7 +11,8 @@ class QProgressBar;
 class QSlider;
 
 // The virtual board's window "Placa virtual LatasRGB": the LED can lit as the board's output,
-// the three channel levels as numbers and bars, the mode, a note when the PC's line format is
+// the three channel levels as numbers and bars, the mode ("Reiniciando…" while the board
+// restarts), a note when the PC's line format is
 // not the board's, the last codes received with their times, the port, and the slider "Nivel de
 // sonido" with the state of the microphone. It only shows the board's state; it keeps none. The
 // parts that change are named after what they show (canView, modeLabel, noteLabel, soundSlider,

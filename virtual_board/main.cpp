@@ -2,6 +2,7 @@
 // that LatasRGB opens like any serial port, and announces that port where LatasRGB's port dialog
 // finds it.
 #include "announced_ports.h"
+#include "board_command_line.h"
 #include "board_pty.h"
 #include "board_window.h"
 #include "program_icon.h"
@@ -10,30 +11,45 @@
 #include "virtual_board.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("latasrgb-placa"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Placa virtual LatasRGB"));
     QApplication::setApplicationVersion(QStringLiteral(LATAS_VERSION));
+    BoardCommandLine commandLine;
+    const QStringList arguments = argumentsOf(argc, argv);
+    // Checked before the application object exists: a wrong argument needs no display.
+    if (const QString problem = commandLine.problemWith(arguments); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+        return BoardCommandLine::kUsageExitCode;
+    }
+    if (commandLine.asksForTextOnly(arguments)) {
+        // Help and version are printed without a display: no window system is reached.
+        QCoreApplication application(argc, argv);
+        commandLine.process(QCoreApplication::arguments());
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Placa virtual LatasRGB"));
     QApplication::setDesktopFileName(QStringLiteral("latasrgb-placa"));
     QApplication::setWindowIcon(ProgramIcon::icon());
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Placa virtual LatasRGB: el controlador de LED en pantalla, en un pseudoterminal que "
-        "LatasRGB abre como puerto serie.\nCada código recibido sale por la salida estándar "
-        "como «<ms> <código>»."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.process(application);
+    commandLine.process(QCoreApplication::arguments());
 
     // A reader of the standard output that goes away must not end the board.
     std::signal(SIGPIPE, SIG_IGN);
@@ -45,8 +61,15 @@ int main(int argc, char *argv[])
             std::strerror(pty.error()));
         return 1;
     }
+    // A board that cannot see its port being opened cannot restart then, and says so.
+    const bool restarts = commandLine.restartOnOpen() && pty.watchError() == 0;
+    if (commandLine.restartOnOpen() && !restarts) {
+        std::fprintf(stderr,
+            "latasrgb-placa: no se ve cuándo se abre el puerto (%s): no se reiniciará\n",
+            std::strerror(pty.watchError()));
+    }
     const serial::PortAnnouncement announcement(
-        serial::announceFolder(), pty.slavePath().toStdString());
+        serial::announceFolder(), pty.slavePath().toStdString(), restarts);
     const QString portName = announcement.name().empty()
         ? pty.slavePath()
         : QString::fromStdString(announcement.name());
@@ -55,7 +78,10 @@ int main(int argc, char *argv[])
     started.start();
     VirtualBoard board(
         Scheduler::qt(), [&started] { return std::chrono::milliseconds(started.elapsed()); });
+    board.setRestartOnOpen(restarts, commandLine.bootTime());
     QObject::connect(&pty, &BoardPty::received, &board, &VirtualBoard::receive);
+    QObject::connect(&pty, &BoardPty::opened, &board, &VirtualBoard::portOpened);
+    QObject::connect(&board, &VirtualBoard::written, &pty, &BoardPty::write);
     QObject::connect(
         &board, &VirtualBoard::codeReceived, [](std::chrono::milliseconds at, Command command) {
             std::printf("%s\n", qPrintable(codeLine(at, command)));
@@ -73,6 +99,7 @@ int main(int argc, char *argv[])
     QObject::connect(&board, &VirtualBoard::listeningChanged, &window,
         [&window, &sound] { window.setMicrophone(sound.description()); });
     window.show();
+    board.start();
 
     std::fprintf(stderr, "latasrgb-placa: puerto %s\n", qPrintable(portName));
     return application.exec();

@@ -1,5 +1,7 @@
 #include "virtual_board.h"
 
+#include "presets.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -11,6 +13,11 @@ constexpr std::chrono::milliseconds kSettledAfter = 15s;
 
 constexpr uint16_t kMidSupply = 512;
 constexpr int kFullSwing = 500; // counts either side of mid-supply at the slider's top
+
+QByteArray greeting()
+{
+    return QByteArray::fromRawData(kBoardGreeting, kBoardGreetingLength);
+}
 
 } // namespace
 
@@ -24,27 +31,85 @@ VirtualBoard::VirtualBoard(Scheduler &scheduler, Clock clock, QObject *parent)
 VirtualBoard::~VirtualBoard()
 {
     runFrames(false);
+    if (m_bootTimer != 0)
+        m_scheduler.stop(m_bootTimer);
+}
+
+void VirtualBoard::setRestartOnOpen(bool restart, std::chrono::milliseconds bootTime)
+{
+    m_restartOnOpen = restart;
+    m_bootTime = bootTime;
+}
+
+void VirtualBoard::start()
+{
+    emit written(greeting());
+}
+
+void VirtualBoard::portOpened()
+{
+    if (m_restartOnOpen)
+        restart();
+}
+
+// The reset: the light goes dark at once (the outputs float and their pull-downs hold the
+// MOSFETs off) and the bootloader has the line until the boot time is over. An opening during
+// the boot resets the board again.
+void VirtualBoard::restart()
+{
+    catchUp();
+    const Shown before = shown();
+    m_controller = LedController();
+    m_booting = true;
+    m_bootEnds = m_clock() + m_bootTime;
+    if (m_bootTimer != 0)
+        m_scheduler.stop(m_bootTimer);
+    // Without a timer the boot ends with the first bytes received after it, greeting late.
+    m_bootTimer = m_scheduler.start(m_bootTime, [this] { finishBoot(); });
+    publish(before);
+}
+
+// The firmware starts afresh: its clock from the end of the boot, then its greeting.
+void VirtualBoard::finishBoot()
+{
+    if (m_bootTimer != 0)
+        m_scheduler.stop(m_bootTimer);
+    m_bootTimer = 0;
+    const Shown before = shown();
+    m_booting = false;
+    m_now = m_bootEnds;
+    emit written(greeting());
+    publish(before);
 }
 
 void VirtualBoard::receive(const QByteArray &bytes, const UartFormat &format)
 {
+    if (m_booting && m_clock() >= m_bootEnds)
+        finishBoot(); // before its timer
+    if (m_booting)
+        return; // the bootloader's: lost
     catchUp();
-    const Rgb output = m_controller.output();
-    const LightShow::Mode mode = m_controller.light().mode();
-    const QString note = m_lineNote;
+    const Shown before = shown();
 
     m_lineNote = formatNote(format);
     const auto atMs = static_cast<uint16_t>(m_now.count());
     for (const char byte : receiveAtBoard(bytes, format)) {
         Command command;
-        if (!m_controller.receive(static_cast<uint8_t>(byte), atMs, command))
-            continue;
-        m_recentCodes.push_back({m_now, command});
-        if (m_recentCodes.size() > kRecentCodeCount)
-            m_recentCodes.pop_front();
-        emit codeReceived(m_now, command);
+        switch (m_controller.receive(static_cast<uint8_t>(byte), atMs, command)) {
+        case CodeReader::Result::Code:
+            m_recentCodes.push_back({m_now, command});
+            if (m_recentCodes.size() > kRecentCodeCount)
+                m_recentCodes.pop_front();
+            emit codeReceived(m_now, command);
+            break;
+        case CodeReader::Result::Probe:
+            emit written(greeting());
+            break;
+        case CodeReader::Result::Nothing:
+            break;
+        }
     }
-    publish(output, mode, note);
+    publish(before);
 }
 
 void VirtualBoard::setSoundLevel(int level)
@@ -65,9 +130,12 @@ void VirtualBoard::catchUp()
     const std::chrono::milliseconds now = m_clock();
     if (now <= m_now)
         return;
-    const Rgb output = m_controller.output();
-    const LightShow::Mode mode = m_controller.light().mode();
-    if (mode == LightShow::Mode::Levels && m_soundLevel == 0 && m_sounds.empty()
+    if (m_booting) { // the firmware does not run yet
+        m_now = now;
+        return;
+    }
+    const Shown before = shown();
+    if (before.mode == LightShow::Mode::Levels && m_soundLevel == 0 && m_sounds.empty()
         && now - m_now > kSettledAfter) {
         m_now = now - kSettledAfter;
     }
@@ -75,7 +143,7 @@ void VirtualBoard::catchUp()
         const Sound sound = nextSound();
         m_controller.millisecond(sound.lowest, sound.highest);
     }
-    publish(output, mode, m_lineNote);
+    publish(before);
 }
 
 VirtualBoard::Sound VirtualBoard::nextSound()
@@ -93,16 +161,23 @@ VirtualBoard::Sound VirtualBoard::nextSound()
     return {kMidSupply, kMidSupply}; // a quiet room
 }
 
+VirtualBoard::Shown VirtualBoard::shown() const
+{
+    return {m_controller.output(), m_controller.light().mode(), m_lineNote, m_booting};
+}
+
 // Tells what changed since the given state, and runs the frame timer while the light moves by
 // itself.
-void VirtualBoard::publish(Rgb output, LightShow::Mode mode, const QString &note)
+void VirtualBoard::publish(const Shown &before)
 {
     const LightShow::Mode now = m_controller.light().mode();
     runFrames(now != LightShow::Mode::Levels);
-    if ((now == LightShow::Mode::AudioRhythm) != (mode == LightShow::Mode::AudioRhythm))
+    if ((now == LightShow::Mode::AudioRhythm) != (before.mode == LightShow::Mode::AudioRhythm))
         emit listeningChanged(now == LightShow::Mode::AudioRhythm);
-    if (m_controller.output() != output || now != mode || m_lineNote != note)
+    if (m_controller.output() != before.output || now != before.mode || m_lineNote != before.note
+        || m_booting != before.booting) {
         emit changed();
+    }
 }
 
 void VirtualBoard::runFrames(bool run)
@@ -149,22 +224,16 @@ QString commandName(Command command)
         return QStringLiteral("azul +5");
     case Command::BlueDown:
         return QStringLiteral("azul -5");
+    // A preset by the name its table gives it, in lower case as the other lines are.
     case Command::Black:
-        return QStringLiteral("negro");
     case Command::Red:
-        return QStringLiteral("rojo");
     case Command::Green:
-        return QStringLiteral("verde");
     case Command::Blue:
-        return QStringLiteral("azul");
     case Command::White:
-        return QStringLiteral("blanco");
     case Command::Fuchsia:
-        return QStringLiteral("fucsia");
     case Command::Yellow:
-        return QStringLiteral("amarillo");
     case Command::Aqua:
-        return QStringLiteral("aguamarina");
+        return QString::fromUtf8(findPreset(command)->name).toLower();
     case Command::Sequence1:
         return QStringLiteral("Secuencia 1");
     case Command::Sequence2:

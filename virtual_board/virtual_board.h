@@ -16,6 +16,11 @@
 // controller's clock up to date only when something can change: when bytes arrive, and once a
 // frame while a sequence or the audio mode runs. With the levels shown and nothing arriving it
 // runs no timer at all.
+//
+// It writes what the firmware writes: the greeting when it starts, and when the probe asks.
+// Asked to restart on open, it plays an Uno on Linux: each time a program opens its port it
+// restarts, dark, and drops what it receives for its bootloader's time; then its firmware starts
+// afresh, greets, and reads codes.
 class VirtualBoard : public QObject
 {
     Q_OBJECT
@@ -41,9 +46,22 @@ public:
     static constexpr int kSoundBacklogMs = 60;
     // The slider's full scale: 0..100.
     static constexpr int kMaxSoundLevel = 100;
+    // From a reset to the firmware's start on an Uno: 65 ms of the chip's reset delay, then its
+    // bootloader (optiboot) flashes the LED for 375 ms and waits 1 s for an upload.
+    static constexpr std::chrono::milliseconds kUnoBootTime {1440};
 
     VirtualBoard(Scheduler &scheduler, Clock clock, QObject *parent = nullptr);
     ~VirtualBoard() override;
+
+    // Whether the board restarts each time a program opens its port, and its bootloader's time.
+    void setRestartOnOpen(bool restart, std::chrono::milliseconds bootTime = kUnoBootTime);
+
+    // Power-on: the firmware starts at once (the bootloader waits only after a reset) and greets.
+    void start();
+    // A program has opened the port: with restart on open, the board restarts.
+    void portOpened();
+    // Whether the board is restarting: its bootloader has the line, and its light is off.
+    bool booting() const { return m_booting; }
 
     // Bytes the PC sent, in the format it had set.
     void receive(const QByteArray &bytes, const UartFormat &format);
@@ -66,20 +84,39 @@ public:
 
 signals:
     void codeReceived(std::chrono::milliseconds at, Command command);
-    // The output, the mode or the note changed.
+    // Bytes the board writes towards the PC.
+    void written(const QByteArray &bytes);
+    // The output, the mode, the note or the restart changed.
     void changed();
     void listeningChanged(bool listening);
 
 private:
+    // What the window shows of the board.
+    struct Shown
+    {
+        Rgb output;
+        LightShow::Mode mode;
+        QString note;
+        bool booting;
+    };
+
+    void restart();
+    void finishBoot();
     Sound nextSound();
     void runFrames(bool run);
-    void publish(Rgb output, LightShow::Mode mode, const QString &note);
+    Shown shown() const;
+    void publish(const Shown &before);
 
     Scheduler &m_scheduler;
     Clock m_clock;
     LedController m_controller;
     std::chrono::milliseconds m_now {0}; // the board's time, up to which the controller runs
     int m_frameTimer = 0;
+    bool m_restartOnOpen = false;
+    std::chrono::milliseconds m_bootTime = kUnoBootTime;
+    bool m_booting = false;
+    std::chrono::milliseconds m_bootEnds {0};
+    int m_bootTimer = 0; // greets when the boot is over
     int m_soundLevel = 0;
     std::deque<Sound> m_sounds;
     std::deque<ReceivedCode> m_recentCodes;

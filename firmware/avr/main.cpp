@@ -1,5 +1,6 @@
-// The board layer: UART receive into a ring buffer, the millisecond tick, the PWM outputs and the
-// microphone input. All light logic is in the portable core.
+// The board layer: UART receive into a ring buffer, the greeting sent by interrupt, the
+// millisecond tick, the PWM outputs and the microphone input. All light logic is in the portable
+// core.
 //
 // Outputs (Arduino Uno, ATmega328P at 16 MHz):
 //   red   pin 9  = PB1/OC1A  timer1, fast PWM with ICR1 = 65535 as top: 16-bit duty at 244 Hz
@@ -38,6 +39,8 @@ volatile uint16_t g_ms = 0;
 volatile uint16_t g_sampleLowest = 1023;
 volatile uint16_t g_sampleHighest = 0;
 volatile uint16_t g_blueDuty = 0;
+volatile uint8_t g_greetingSent = kBoardGreetingLength; // all of it: no greeting under way
+volatile bool g_greetAgain = false; // a probe came during the greeting
 
 // ---- UART ----
 
@@ -46,7 +49,23 @@ void startSerial()
     UBRR0 = kBaudDivider;
     UCSR0A = 0;
     UCSR0C = (1 << UCSZ01) | (1 << UCSZ00); // 8 data bits, no parity, 1 stop bit
-    UCSR0B = (1 << RXEN0) | (1 << RXCIE0); // receive only: the board never answers
+    UCSR0B = (1 << RXEN0) | (1 << TXEN0) | (1 << RXCIE0);
+}
+
+// Writes the greeting in the background, a byte each time the transmitter has room. Asked for
+// during a greeting, it follows that one, so that a PC that started listening half-way through
+// still hears a whole one.
+void greet()
+{
+    ATOMIC_BLOCK(ATOMIC_RESTORESTATE)
+    {
+        if (g_greetingSent < kBoardGreetingLength) {
+            g_greetAgain = true;
+        } else {
+            g_greetingSent = 0;
+            UCSR0B |= (1 << UDRIE0);
+        }
+    }
 }
 
 bool takeReceived(Received &received)
@@ -151,6 +170,21 @@ ISR(USART_RX_vect)
     g_ringHead = next;
 }
 
+ISR(USART_UDRE_vect)
+{
+    UDR0 = static_cast<uint8_t>(kBoardGreeting[g_greetingSent]);
+    const uint8_t sent = static_cast<uint8_t>(g_greetingSent + 1);
+    if (sent < kBoardGreetingLength) {
+        g_greetingSent = sent;
+    } else if (g_greetAgain) {
+        g_greetAgain = false;
+        g_greetingSent = 0;
+    } else {
+        g_greetingSent = sent;
+        UCSR0B &= static_cast<uint8_t>(~(1 << UDRIE0));
+    }
+}
+
 ISR(TIMER0_COMPA_vect)
 {
     g_ms = static_cast<uint16_t>(g_ms + 1);
@@ -190,12 +224,16 @@ int main()
     uint16_t lastTick = 0;
     Rgb shown = controller.output();
     show(shown);
+    greet(); // set up: codes are read from here on
 
     for (;;) {
         Received received;
         while (takeReceived(received)) {
             Command command;
-            controller.receive(received.byte, received.atMs, command);
+            if (controller.receive(received.byte, received.atMs, command)
+                == CodeReader::Result::Probe) {
+                greet();
+            }
         }
 
         uint16_t ms;

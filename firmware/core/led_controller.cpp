@@ -1,11 +1,11 @@
 #include "led_controller.h"
 
-bool LedController::receive(uint8_t byte, uint16_t atMs, Command &command)
+CodeReader::Result LedController::receive(uint8_t byte, uint16_t atMs, Command &command)
 {
-    if (!m_reader.take(byte, atMs, command))
-        return false;
-    m_light.apply(command, m_now);
-    return true;
+    const CodeReader::Result result = m_reader.take(byte, atMs, command);
+    if (result == CodeReader::Result::Code)
+        m_light.apply(command, m_now);
+    return result;
 }
 
 void LedController::millisecond(uint16_t lowest, uint16_t highest)

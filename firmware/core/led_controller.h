@@ -17,9 +17,9 @@ public:
     // the partial code it falls in.
     static constexpr uint8_t kBrokenByte = 0xFF;
 
-    // A received byte and the 16-bit millisecond clock when it arrived. Returns true, with the
-    // command, when the byte completes a known code; the code takes effect at once.
-    bool receive(uint8_t byte, uint16_t atMs, Command &command);
+    // A received byte and the 16-bit millisecond clock when it arrived. A code, returned with its
+    // command, takes effect at once; for the probe, the board layer writes the greeting.
+    CodeReader::Result receive(uint8_t byte, uint16_t atMs, Command &command);
     // One more millisecond has passed. lowest and highest are the microphone's extreme samples
     // of it; highest below lowest when no sample was taken.
     void millisecond(uint16_t lowest, uint16_t highest);

@@ -1,5 +1,8 @@
 #include "light_show.h"
 
+#include "flash_table.h"
+#include "presets.h"
+
 namespace {
 
 constexpr uint8_t kStep = 5;
@@ -10,6 +13,27 @@ constexpr uint8_t kLowestBeforeDown = 5;
 constexpr uint32_t kBeatMinimum = 40ul << 8; // a beat stands at least this far above the average
 constexpr uint32_t kPeakFloor = 60ul << 8; // quieter than this never shows full brightness
 constexpr uint32_t kNoiseGate = 8ul << 8; // hiss up to this is dark
+
+// Each preset's levels by its command, taken from the shared table when compiling, so that the
+// board keeps only the levels, in program memory, and none of the names.
+struct PresetLevelTable
+{
+    uint8_t levels[kCommandCount][3];
+};
+
+constexpr PresetLevelTable makePresetLevelTable()
+{
+    PresetLevelTable table {};
+    for (const Preset &preset : kPresets) {
+        const int command = static_cast<int>(preset.command);
+        table.levels[command][0] = preset.red;
+        table.levels[command][1] = preset.green;
+        table.levels[command][2] = preset.blue;
+    }
+    return table;
+}
+
+constexpr PresetLevelTable kPresetLevels LATAS_FLASH = makePresetLevelTable();
 
 uint8_t scale(uint8_t value, uint8_t factor)
 {
@@ -58,29 +82,16 @@ void LightShow::apply(Command command, uint32_t nowMs)
     case Command::BlueDown:
         step(m_levels.blue, false);
         break;
+    // The presets: their levels come from their table.
     case Command::Black:
-        setLevels(0, 0, 0);
-        break;
     case Command::Red:
-        setLevels(255, 0, 0);
-        break;
     case Command::Green:
-        setLevels(0, 255, 0);
-        break;
     case Command::Blue:
-        setLevels(0, 0, 255);
-        break;
     case Command::White:
-        setLevels(255, 255, 255);
-        break;
     case Command::Fuchsia:
-        setLevels(255, 0, 255);
-        break;
     case Command::Yellow:
-        setLevels(255, 255, 0);
-        break;
     case Command::Aqua:
-        setLevels(0, 255, 255);
+        setPreset(command);
         break;
     case Command::Sequence1:
         start(Mode::ColourWheel, nowMs);
@@ -101,6 +112,12 @@ void LightShow::apply(Command command, uint32_t nowMs)
         setLevels(0, 0, 0);
         break;
     }
+}
+
+void LightShow::setPreset(Command command)
+{
+    const uint8_t *levels = kPresetLevels.levels[static_cast<int>(command)];
+    setLevels(readFlashByte(&levels[0]), readFlashByte(&levels[1]), readFlashByte(&levels[2]));
 }
 
 void LightShow::setLevels(uint8_t red, uint8_t green, uint8_t blue)

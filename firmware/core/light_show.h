@@ -67,6 +67,7 @@ public:
     uint16_t envelope() const { return static_cast<uint16_t>(m_envelope >> 8); }
 
 private:
+    void setPreset(Command command);
     void setLevels(uint8_t red, uint8_t green, uint8_t blue);
     void step(uint8_t &level, bool up);
     void start(Mode mode, uint32_t nowMs);

@@ -63,18 +63,38 @@ SimBoard::SimBoard(const char *elfPath)
 
     uint32_t flags = 0; // no console echo, no sleeping while the firmware polls
     avr_ioctl(m_avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
+    avr_irq_register_notify(
+        avr_io_getirq(m_avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT),
+        [](avr_irq_t *, uint32_t value, void *board) {
+            auto *self = static_cast<SimBoard *>(board);
+            self->m_written += static_cast<char>(value);
+            self->m_lastWrittenCycle = self->m_avr->cycle;
+        },
+        this);
     setMicrophone(2500);
+    runUntilStarted();
+}
 
-    // Bytes sent before the receiver is on are lost: wait for it.
-    while (!(m_avr->data[kUcsr0b] & 0x10) && cycle() < kFrequency / 10)
+// Bytes sent before the receiver is on are lost: waits for it.
+void SimBoard::runUntilStarted()
+{
+    const uint64_t start = cycle();
+    while (!(m_avr->data[kUcsr0b] & 0x10) && cycle() - start < kFrequency / 10)
         runCycles(kFrequency / 10000);
     runMs(2);
 
-    // simavr counts a parity bit in every frame; 8N1 has none: 10 bits a byte, not 11.
+    // simavr counts a parity bit in every frame; 8N1 has none: 10 bits a byte, not 11. (It
+    // works the time out again when the firmware sets the baud rate.)
     for (avr_io_t *io = m_avr->io_port; io; io = io->next) {
         if (io->irq_ioctl_get == AVR_IOCTL_UART_GETIRQ('0'))
             reinterpret_cast<avr_uart_t *>(io)->cycles_per_byte = kByteCycles;
     }
+}
+
+void SimBoard::reset()
+{
+    avr_reset(m_avr);
+    runUntilStarted();
 }
 
 SimBoard::~SimBoard()
@@ -123,6 +143,13 @@ void SimBoard::send(const QByteArray &bytes)
         avr_raise_irq(input, static_cast<uint8_t>(byte));
         runCycles(kByteCycles);
     }
+}
+
+QByteArray SimBoard::takeWritten()
+{
+    QByteArray written;
+    written.swap(m_written);
+    return written;
 }
 
 void SimBoard::setMicrophone(uint32_t millivolts)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The real firmware image on a simulated ATmega328P at 16 MHz (simavr): bytes go into UART0 at
-// the line rate of 9600 baud, the microphone input A0 takes a voltage, and the three PWM outputs
-// are read back from the timer registers as the LED drivers would see them on average.
+// the line rate of 9600 baud and what the firmware writes on UART0 is kept, the microphone input
+// A0 takes a voltage, and the three PWM outputs are read back from the timer registers as the LED
+// drivers would see them on average.
 
 #include "light_show.h"
 
@@ -42,6 +43,13 @@ public:
     void runMs(double ms);
     // Sends the bytes back to back at the line rate; returns when the last one's stop bit ends.
     void send(const QByteArray &bytes);
+    // What the firmware has written on the line since the last call.
+    QByteArray takeWritten();
+    // The cycle at which the firmware wrote the last byte (into the transmitter); 0 before any.
+    uint64_t lastWrittenCycle() const { return m_lastWrittenCycle; }
+    // A reset, as the reset button or the DTR line gives it; runs until the firmware has started
+    // again, as the constructor does.
+    void reset();
     // The microphone module's output, in millivolts.
     void setMicrophone(uint32_t millivolts);
 
@@ -57,7 +65,10 @@ public:
     uint64_t runUntilOutputChanges(uint64_t limitCycles);
 
 private:
+    void runUntilStarted();
     uint32_t timer1Duty(int channel) const;
 
     avr_t *m_avr = nullptr;
+    QByteArray m_written;
+    uint64_t m_lastWrittenCycle = 0;
 };

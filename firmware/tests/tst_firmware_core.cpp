@@ -5,6 +5,7 @@
 #include "code_reader.h"
 #include "led_controller.h"
 #include "light_show.h"
+#include "presets.h"
 
 #include "rgb_printing.h"
 
@@ -13,7 +14,8 @@
 namespace {
 
 // Feeds a line to a reader: every byte takes 1 ms; '-' is a pause that leaves a 49 ms gap
-// between the bytes around it, '~' one that leaves 50 ms. Returns the codes read.
+// between the bytes around it, '~' one that leaves 50 ms. Returns the codes read, with a '?'
+// where the reader took the greeting probe.
 QByteArray readLine(const QByteArray &line, uint16_t startMs = 0)
 {
     CodeReader reader;
@@ -25,8 +27,16 @@ QByteArray readLine(const QByteArray &line, uint16_t startMs = 0)
             continue;
         }
         Command command;
-        if (reader.take(static_cast<uint8_t>(byte), now, command))
+        switch (reader.take(static_cast<uint8_t>(byte), now, command)) {
+        case CodeReader::Result::Code:
             codes += commandDigits(command);
+            break;
+        case CodeReader::Result::Probe:
+            codes += '?';
+            break;
+        case CodeReader::Result::Nothing:
+            break;
+        }
         now = static_cast<uint16_t>(now + 1);
     }
     return codes;
@@ -37,7 +47,7 @@ void applyCodes(LightShow &light, const QByteArray &codes, uint32_t nowMs = 0)
     CodeReader reader;
     for (const char byte : codes) {
         Command command;
-        if (reader.take(static_cast<uint8_t>(byte), 0, command))
+        if (reader.take(static_cast<uint8_t>(byte), 0, command) == CodeReader::Result::Code)
             light.apply(command, nowMs);
     }
 }
@@ -58,9 +68,13 @@ private slots:
     void readsEveryCodeOfTheTable();
     void readerResynchronises_data();
     void readerResynchronises();
+    void readerTakesTheGreetingProbe_data();
+    void readerTakesTheGreetingProbe();
 
     void levelsFollowCodes_data();
     void levelsFollowCodes();
+    void everyPresetSetsItsLevels_data();
+    void everyPresetSetsItsLevels();
     void stepsStopAtTheirBounds();
 
     void sequencesRunUntilAnotherCode_data();
@@ -111,6 +125,37 @@ void TestFirmwareCore::readerResynchronises()
     QCOMPARE(readLine(line, 65500), codes);
 }
 
+void TestFirmwareCore::readerTakesTheGreetingProbe_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("read"); // '?': the probe
+
+    QTest::newRow("alone") << QByteArray("\n\n\n") << QByteArray("?");
+    QTest::newRow("between codes") << QByteArray("700\n\n\n750") << QByteArray("700?750");
+    QTest::newRow("drops the partial code it falls in")
+        << QByteArray("75\n\n\n750") << QByteArray("?750");
+    QTest::newRow("gaps of 49 ms") << QByteArray("\n-\n-\n") << QByteArray("?");
+    QTest::newRow("twice") << QByteArray("\n\n\n\n\n\n") << QByteArray("??");
+    QTest::newRow("a fourth line feed starts no second probe")
+        << QByteArray("\n\n\n\n900") << QByteArray("?900");
+    QTest::newRow("two line feeds") << QByteArray("\n\n700") << QByteArray("700");
+    QTest::newRow("silence inside") << QByteArray("\n\n~\n") << QByteArray();
+    QTest::newRow("a digit inside") << QByteArray("\n\n7\n") << QByteArray();
+    QTest::newRow("another byte inside") << QByteArray("\n\n\r\n") << QByteArray();
+    QTest::newRow("line endings between codes")
+        << QByteArray("700\r\n\r\n\r\n750") << QByteArray("700750");
+    QTest::newRow("the greeting heard back")
+        << QByteArray(kBoardGreeting) + kBoardGreeting + "145" << QByteArray("145");
+}
+
+void TestFirmwareCore::readerTakesTheGreetingProbe()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, read);
+    QCOMPARE(readLine(line), read);
+    QCOMPARE(readLine(line, 65500), read);
+}
+
 void TestFirmwareCore::levelsFollowCodes_data()
 {
     QTest::addColumn<QByteArray>("codes");
@@ -149,6 +194,31 @@ void TestFirmwareCore::levelsFollowCodes()
     QCOMPARE(light.levels(), levels);
     if (light.mode() == LightShow::Mode::Levels)
         QCOMPARE(light.output(), levels);
+}
+
+void TestFirmwareCore::everyPresetSetsItsLevels_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<Rgb>("levels");
+    for (const Preset &preset : kPresets) {
+        QTest::newRow(preset.oscName) << QByteArray(commandDigits(preset.command))
+                                      << Rgb {preset.red, preset.green, preset.blue};
+    }
+}
+
+// Each preset of the shared table, read from the line, shows its levels and ends a running
+// sequence, from levels that no preset has.
+void TestFirmwareCore::everyPresetSetsItsLevels()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(Rgb, levels);
+    LightShow light;
+    applyCodes(light, "111222222333333333130");
+    QCOMPARE(light.mode(), LightShow::Mode::ColourWheel);
+    applyCodes(light, code, 10);
+    QCOMPARE(light.levels(), levels);
+    QCOMPARE(light.mode(), LightShow::Mode::Levels);
+    QCOMPARE(light.output(), levels);
 }
 
 // Up moves only from 245 or below (so it ends at 250), down only from 5 or above: the same
@@ -279,7 +349,8 @@ void TestFirmwareCore::audioIgnoresSteadySound()
 }
 
 // The controller applies a code at its own clock, which only the passing milliseconds move; a
-// broken byte drops the code it falls in; the microphone's samples reach the audio mode.
+// broken byte drops the code it falls in; the probe leaves the light; the microphone's samples
+// reach the audio mode.
 void TestFirmwareCore::controllerRunsCodesOnItsClock()
 {
     LedController controller;
@@ -287,9 +358,12 @@ void TestFirmwareCore::controllerRunsCodesOnItsClock()
         QByteArray codes;
         for (const char byte : bytes) {
             Command command;
-            if (controller.receive(
-                    static_cast<uint8_t>(byte), static_cast<uint16_t>(controller.now()), command))
+            const CodeReader::Result result = controller.receive(
+                static_cast<uint8_t>(byte), static_cast<uint16_t>(controller.now()), command);
+            if (result == CodeReader::Result::Code)
                 codes += commandDigits(command);
+            else if (result == CodeReader::Result::Probe)
+                codes += '?';
         }
         return codes;
     };
@@ -301,6 +375,8 @@ void TestFirmwareCore::controllerRunsCodesOnItsClock()
     pass(70000); // past a wrap of the 16-bit clock
     QCOMPARE(controller.now(), 70000u);
     QCOMPARE(feed(QByteArray("75") + char(LedController::kBrokenByte) + "750"), QByteArray("750"));
+    QCOMPARE(controller.output(), (Rgb {255, 0, 0}));
+    QCOMPARE(feed("\n\n\n"), QByteArray("?")); // the board layer answers; the light stays
     QCOMPARE(controller.output(), (Rgb {255, 0, 0}));
 
     QCOMPARE(feed("130"), QByteArray("130"));

@@ -1,7 +1,9 @@
 // The real firmware image on a simulated ATmega328P (simavr): codes arrive on UART0 at 9600
-// baud, the three PWM outputs are read back from the timer registers and A0 takes a voltage.
+// baud, the greeting leaves on it, the three PWM outputs are read back from the timer registers
+// and A0 takes a voltage.
 
 #include "brightness.h"
+#include "presets.h"
 #include "sim_board.h"
 
 #include "rgb_printing.h"
@@ -17,6 +19,10 @@ private slots:
     void cleanup();
 
     void powersOnDark();
+    void greetsOnceWhenItStarts();
+    void greetsAgainAfterAReset();
+    void probeIsAnsweredWithTheGreeting_data();
+    void probeIsAnsweredWithTheGreeting();
     void codesSetTheDuties_data();
     void codesSetTheDuties();
     void partialCodeIsDroppedAfterSilence();
@@ -47,6 +53,77 @@ void TestFirmwareSim::powersOnDark()
     QCOMPARE(duties.blue, 0u);
 }
 
+// The greeting leaves once the firmware has set up, and only once; a code that follows it at
+// once is read.
+void TestFirmwareSim::greetsOnceWhenItStarts()
+{
+    m_board->runMs(20);
+    QCOMPARE(m_board->takeWritten(), QByteArray(kBoardGreeting));
+    qInfo("greeting written by %.1f ms after power-on (simulated time)",
+        m_board->lastWrittenCycle() * 1000.0 / SimBoard::kFrequency);
+    m_board->send("750");
+    m_board->runMs(1);
+    QCOMPARE(m_board->levels(), (Rgb {255, 0, 0}));
+    m_board->runMs(1000);
+    QCOMPARE(m_board->takeWritten(), QByteArray());
+}
+
+// A reset (as opening an Uno's port gives) starts the firmware again: dark, and greeting anew.
+void TestFirmwareSim::greetsAgainAfterAReset()
+{
+    m_board->send("900");
+    m_board->runMs(20);
+    QCOMPARE(m_board->levels(), (Rgb {255, 255, 255}));
+    QCOMPARE(m_board->takeWritten(), QByteArray(kBoardGreeting));
+
+    m_board->reset();
+    m_board->runMs(20);
+    QCOMPARE(m_board->takeWritten(), QByteArray(kBoardGreeting));
+    QCOMPARE(m_board->levels(), (Rgb {0, 0, 0}));
+    m_board->send("850");
+    m_board->runMs(1);
+    QCOMPARE(m_board->levels(), (Rgb {0, 0, 255}));
+}
+
+void TestFirmwareSim::probeIsAnsweredWithTheGreeting_data()
+{
+    QTest::addColumn<bool>("duringStartGreeting"); // otherwise after it
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<Rgb>("levels");
+
+    const QByteArray greeting(kBoardGreeting);
+    QTest::newRow("probe") << false << QByteArray("\n\n\n") << greeting << Rgb {0, 0, 0};
+    QTest::newRow("probe, then a code at once")
+        << false << QByteArray("\n\n\n750") << greeting << Rgb {255, 0, 0};
+    QTest::newRow("probe during the greeting: a whole one follows")
+        << true << QByteArray("\n\n\n") << greeting + greeting << Rgb {0, 0, 0};
+    QTest::newRow("two line feeds") << false << QByteArray("\n\n") << QByteArray() << Rgb {0, 0, 0};
+    QTest::newRow("line endings") << false << QByteArray("\r\n\r\n150") << QByteArray()
+                                  << Rgb {255, 255, 0};
+}
+
+void TestFirmwareSim::probeIsAnsweredWithTheGreeting()
+{
+    QFETCH(bool, duringStartGreeting);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, written);
+    QFETCH(Rgb, levels);
+
+    QByteArray before;
+    if (duringStartGreeting) {
+        before = m_board->takeWritten();
+        QVERIFY2(!before.isEmpty() && before.size() < kBoardGreetingLength, before.constData());
+    } else {
+        m_board->runMs(20);
+        QCOMPARE(m_board->takeWritten(), QByteArray(kBoardGreeting));
+    }
+    m_board->send(sent);
+    m_board->runMs(30);
+    QCOMPARE(before + m_board->takeWritten(), written);
+    QCOMPARE(m_board->levels(), levels);
+}
+
 void TestFirmwareSim::codesSetTheDuties_data()
 {
     QTest::addColumn<QByteArray>("codes");
@@ -60,6 +137,12 @@ void TestFirmwareSim::codesSetTheDuties_data()
     QTest::newRow("bounds") << QByteArray("900111444444444555") << Rgb {240, 250, 255};
     QTest::newRow("up from 250 stays") << QByteArray("900444111666333") << Rgb {250, 255, 250};
     QTest::newRow("reset") << QByteArray("150333999") << Rgb {0, 0, 0};
+    // Every preset of the shared table, read from the image's program memory, after steps that
+    // leave levels no preset has.
+    for (const Preset &preset : kPresets) {
+        QTest::addRow("preset %s after steps", preset.oscName) << QByteArray("111222222333333333")
+                + commandDigits(preset.command) << Rgb {preset.red, preset.green, preset.blue};
+    }
 }
 
 // Exact duties: each channel shows its level's duty through the brightness curve (blue's

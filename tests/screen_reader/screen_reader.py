@@ -1,8 +1,9 @@
 """LatasRGB as a screen reader on Linux meets it through AT-SPI.
 
 Runs inside a private session bus (run.sh). Starts Xvfb, the accessibility bus and LatasRGB on a
-pseudo-terminal, each by its process id, and stops them again at the end. Checks the names and
-descriptions of the controls whose captions say nothing, then presses buttons through the
+pseudo-terminal, each by its process id, and stops them again at the end. Checks the names, roles
+and descriptions of the controls whose captions say nothing and that the decorative labels are not
+read, then presses buttons through the
 accessibility interface as a screen reader's user does and checks that the connection lamp, the
 mix panel and the sequence lamp are heard to change. All the test's files (the runtime folder, the
 settings, the logs) stay in the work folder.
@@ -27,6 +28,9 @@ START_SECONDS = 20
 CHANGE_SECONDS = 10
 
 PRESET = "Color predeterminado"
+# A lamp is a status indicator, for which AT-SPI has no role: its role reads "unknown", and what a
+# screen reader says for it, the localized role name, is "indicator".
+INDICATOR = "unknown"
 # role, name, description: the controls whose captions do not say what they do, at start.
 EXPECTED = [
     ("push button", "Negro", PRESET),
@@ -46,12 +50,15 @@ EXPECTED = [
     ("text", "Nivel de rojo", "De 0 a 255"),
     ("text", "Nivel de verde", "De 0 a 255"),
     ("text", "Nivel de azul", "De 0 a 255"),
-    ("filler", "Lámpara de conexión", "Desconectado"),
-    ("filler", "Lámpara de Secuencia PC1", "Apagada: la secuencia no se repite"),
-    ("filler", "Canal 1", "Placa en {port}; mostrado; seleccionado"),
-    ("filler", "Canal 2", "Sin placa"),
-    ("filler", "Canal 3", "Sin placa"),
-    ("filler", "Canal 4", "Sin placa"),
+    ("text", "Casilla de letra R", "Sin función"),
+    ("text", "Casilla de letra G", "Sin función"),
+    ("text", "Casilla de letra B", "Sin función"),
+    (INDICATOR, "Lámpara de conexión", "Desconectado"),
+    (INDICATOR, "Lámpara de Secuencia PC1", "Apagada: la secuencia no se repite"),
+    ("image", "Canal 1", "Placa en {port}; mostrado; seleccionado"),
+    ("image", "Canal 2", "Sin placa"),
+    ("image", "Canal 3", "Sin placa"),
+    ("image", "Canal 4", "Sin placa"),
     ("frame", "Ningún color todavía",
      "Color resultante: el último color elegido para las luces"),
     ("label", "Autoría: LatasRGB", "Un clic muestra u oculta las casillas de letras R, G y B"),
@@ -172,6 +179,21 @@ class ScreenReader:
                 return accessible
         raise Failure(f"no {role} named {name!r} among: {self.dump()}")
 
+    def check_nothing_reads(self, *texts):
+        """No object a screen reader is told it can see has one of the texts as its name or its
+        text."""
+        for accessible in self.objects:
+            accessible.clearCache()
+            if not accessible.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            read = [accessible.name]
+            try:
+                read.append(accessible.queryText().getText(0, -1))
+            except NotImplementedError:
+                pass
+            if any(text in read for text in texts):
+                raise Failure(f"{accessible.getRoleName()} reads {read!r}")
+
     def dump(self):
         return "; ".join(f"{a.getRoleName()} {a.name!r} {a.description!r}" for a in self.objects)
 
@@ -236,8 +258,13 @@ def check(latasrgb, processes):
             raise Failure(f"{role} {name!r} is described as {found.description!r}")
     print(f"PASS: {len(EXPECTED)} controls with their names and descriptions")
 
-    lamp = reader.find("filler", "Lámpara de conexión")
-    sequence_lamp = reader.find("filler", "Lámpara de Secuencia PC1")
+    lamp = reader.find(INDICATOR, "Lámpara de conexión")
+    sequence_lamp = reader.find(INDICATOR, "Lámpara de Secuencia PC1")
+    for found in (lamp, sequence_lamp):
+        if found.getLocalizedRoleName() != "indicator":
+            raise Failure(f"{found.name!r} is said to be a {found.getLocalizedRoleName()!r}")
+    reader.check_nothing_reads("Label.", "...")
+    print("PASS: the lamps are indicators; the decorative labels are not read")
     panel = reader.find("frame", "Ningún color todavía")
 
     reader.press("Activar")

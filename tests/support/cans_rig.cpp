@@ -28,7 +28,7 @@ QList<QByteArray> CansRig::takeBytes()
 QList<QByteArray> CansRig::activateAll()
 {
     channels->selectAll();
-    channels->press(CanControl::Activate);
+    channels->press(Control::Activate);
     clock.advanceBy(100ms);
     return takeBytes();
 }

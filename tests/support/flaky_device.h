@@ -40,17 +40,18 @@ public:
         failIf(Operation::SetTimeouts);
         m_device.applyTimeouts(timeouts);
     }
-    std::size_t write(const char *data, std::size_t size) override
+    std::size_t writeSome(const char *data, std::size_t size) override
     {
         failIf(Operation::Write);
-        return m_device.write(data, size);
+        return m_device.writeSome(data, size);
     }
+    serial::Readiness readiness() const override { return m_device.readiness(); }
     void purge() override
     {
         failIf(Operation::Purge);
         m_device.purge();
     }
-    void close() noexcept override { m_device.close(); }
+    void close(std::string_view unsent = {}) noexcept override { m_device.close(unsent); }
 
 private:
     void failIf(Operation operation) const

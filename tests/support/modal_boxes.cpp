@@ -48,7 +48,8 @@ int ModalBoxes::failuresCountedIn(const QWidget &box)
     if (!messageBox)
         return 0;
     static const QRegularExpression summary(QStringLiteral(
-        "(?:se repitió|Hubo) (\\d+) (?:veces|errores) más mientras este aviso estaba abierto"));
+        "(?:se repitió|Hubo) (\\d+) (?:vez|veces|error|errores) más mientras este aviso "
+        "estaba abierto"));
     const QRegularExpressionMatch match = summary.match(messageBox->informativeText());
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }

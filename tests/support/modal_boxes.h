@@ -37,7 +37,7 @@ public:
     // Closes a box with its default button, a dialog by rejecting it.
     static void closeNormally(QWidget &modal);
     // How many failures an open error box says came while it was open, as its summary line
-    // reads ("El error se repitió N veces más…", "Hubo N errores más…"); 0 when it says none.
+    // reads ("El error se repitió N veces más…", "Hubo 1 error más…"); 0 when it says none.
     static int failuresCountedIn(const QWidget &box);
 
 protected:

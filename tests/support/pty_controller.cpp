@@ -2,9 +2,12 @@
 
 #include "serial_device_posix_baud.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <thread>
 #include <unistd.h>
 
 PtyController::PtyController()
@@ -23,12 +26,14 @@ PtyController::~PtyController()
         ::close(m_slave);
 }
 
-QByteArray PtyController::takeBytes()
+QByteArray PtyController::takeBytes(qsizetype most)
 {
     QByteArray bytes;
     char buffer[4096];
-    for (;;) {
-        const ssize_t n = m_master < 0 ? -1 : ::read(m_master, buffer, sizeof buffer);
+    while (most < 0 || bytes.size() < most) {
+        const std::size_t room
+            = most < 0 ? sizeof buffer : std::min(sizeof buffer, std::size_t(most - bytes.size()));
+        const ssize_t n = m_master < 0 ? -1 : ::read(m_master, buffer, room);
         if (n <= 0)
             break;
         bytes.append(buffer, n);
@@ -54,15 +59,18 @@ void PtyController::stopReading()
 {
     ::fcntl(m_slave, F_SETFL, ::fcntl(m_slave, F_GETFL) | O_NONBLOCK);
     const QByteArray filler(1024, '.');
-    // Large writes first, then single bytes for the last gaps. The kernel moves queued bytes on
-    // to the reader's side in the background, which makes room again: full means no room for a
-    // while.
-    pollfd room {m_slave, POLLOUT, 0};
-    do {
-        for (const qsizetype size : {filler.size(), qsizetype(1)}) {
-            while (::write(m_slave, filler.constData(), size) > 0) { }
+    // Large writes first, then small ones for the last gaps, until none has gone for a while. The
+    // kernel moves queued bytes on to the reader's side in the background, which makes room
+    // again; and poll() reports no room while small writes still fit, so it is not asked.
+    using Clock = std::chrono::steady_clock;
+    auto lastWent = Clock::now();
+    while (Clock::now() - lastWent < std::chrono::milliseconds(200)) {
+        for (const qsizetype size : {filler.size(), qsizetype(3), qsizetype(1)}) {
+            while (::write(m_slave, filler.constData(), size) > 0)
+                lastWent = Clock::now();
         }
-    } while (::poll(&room, 1, 200) > 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void PtyController::sendToProgram(const QByteArray &bytes)

@@ -18,8 +18,8 @@ public:
     PtyController &operator=(const PtyController &) = delete;
 
     QString path() const { return m_path; }
-    // Every byte written so far and not yet taken.
-    QByteArray takeBytes();
+    // Every byte written so far and not yet taken, or at most that many of them.
+    QByteArray takeBytes(qsizetype most = -1);
     // The slave's settings as the master sees them.
     termios settings() const;
     // The speed in baud, also for rates outside the termios table.

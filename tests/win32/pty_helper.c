@@ -13,6 +13,8 @@
  *   take     the bytes the master has received since the last take (reading again after stop)
  *   stop     stops reading the master and fills the line's queue from the slave's side until it
  *            takes no more, so that the test's next write finds no room; take frees it again
+ *   slow     as stop, and then reads a few bytes at a time (256 every 20 ms), a line that drains
+ *            slowly; take reads all again
  *   xoff     the board's stop character (XOFF) to the program; xon its start character (XON)
  *   hangup   closes the master, which hangs up the line: writes on the slave fail from then on
  *   quit     ends the helper
@@ -134,21 +136,40 @@ static int describe_termios(int slave, char *out, size_t size)
         (tio.c_iflag & IXOFF) ? 1 : 0);
 }
 
-/* Fills the queue towards the master while nobody reads it: large writes, then single bytes for
- * the last gaps, until no room has come back for a while (the kernel moves queued bytes on to
- * the master's side in the background). */
+/* Fills the queue towards the master while nobody reads it: large writes, then small ones for the
+ * last gaps, until none has gone for 200 ms (the kernel moves queued bytes on to the master's side
+ * in the background, and poll() reports no room while small writes still fit). */
 static void fill(int slave)
 {
     char dots[1024];
     memset(dots, '.', sizeof dots);
+    const size_t sizes[] = {sizeof dots, 3, 1};
     const int flags = fcntl(slave, F_GETFL);
     fcntl(slave, F_SETFL, flags | O_NONBLOCK);
-    struct pollfd room = {slave, POLLOUT, 0};
-    do {
-        while (write(slave, dots, sizeof dots) > 0) { }
-        while (write(slave, dots, 1) > 0) { }
-    } while (poll(&room, 1, 200) > 0);
+    int idle = 0;
+    while (idle < 200) {
+        int went = 0;
+        for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+            while (write(slave, dots, sizes[i]) > 0)
+                went = 1;
+        }
+        idle = went ? 0 : idle + 1;
+        usleep(1000);
+    }
     fcntl(slave, F_SETFL, flags);
+}
+
+/* Takes at most this many bytes from the master. */
+static void take_some(int *master, size_t most)
+{
+    if (*master < 0)
+        return;
+    char block[4096];
+    const ssize_t n = read(*master, block, most < sizeof block ? most : sizeof block);
+    if (n > 0 && received_size + (size_t)n <= sizeof received) {
+        memcpy(received + received_size, block, (size_t)n);
+        received_size += (size_t)n;
+    }
 }
 
 /* A byte from the board to the program; a read on the slave's side waits for the kernel's
@@ -195,9 +216,12 @@ int main(int argc, char **argv)
 
     char request_path[4096];
     snprintf(request_path, sizeof request_path, "%s/request", dir);
-    int reading = 1;
+    int reading = 1; /* 0: stopped, 1: all, 2: slowly */
     while (!stopping) {
-        if (master >= 0 && reading) {
+        if (master >= 0 && reading == 2) {
+            usleep(20000);
+            take_some(&master, 256);
+        } else if (master >= 0 && reading) {
             struct pollfd watch = {master, POLLIN, 0};
             if (poll(&watch, 1, 20) > 0)
                 drain(&master);
@@ -229,13 +253,13 @@ int main(int argc, char **argv)
             reading = 0;
             fill(slave);
             write_file(dir, "reply", "ok", 2);
+        } else if (strcmp(command, "slow") == 0) {
+            drain(&master);
+            reading = 2;
+            fill(slave);
+            write_file(dir, "reply", "ok", 2);
         } else if (strcmp(command, "free") == 0) {
-            char block[4096];
-            const ssize_t n = master < 0 ? -1 : read(master, block, sizeof block);
-            if (n > 0 && received_size + (size_t)n <= sizeof received) {
-                memcpy(received + received_size, block, (size_t)n);
-                received_size += (size_t)n;
-            }
+            take_some(&master, 4096);
             write_file(dir, "reply", "ok", 2);
         } else if (strcmp(command, "xoff") == 0 || strcmp(command, "xon") == 0) {
             send_to_program(master, slave, command[2] == 'f' ? 0x13 : 0x11);

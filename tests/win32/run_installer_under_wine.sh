@@ -4,8 +4,9 @@
 # version (built here from the same deployed files) and checks that only the newer one is left:
 # its files in Program Files, its Start-menu shortcut, its entry in "Add or Remove Programs" with
 # icon, publisher and version. Runs the installed LatasRGB.exe with COM1 on a pseudo-terminal
-# ("Activar" writes 700), checks that the lower version is refused, uninstalls and checks that
-# nothing of it is left.
+# ("Activar" writes 700) and with --manual, checks that the lower version is refused, uninstalls
+# and checks that nothing of it is left, not even a settings key of the program that opened no USB
+# board.
 #   run_installer_under_wine.sh <build dir> <Windows build dir> <version>
 # Exits with 77 (skipped) when the Windows build or its installer, wixl, Wine, Xvfb or xdotool is
 # missing. The prefix is kept for the next run only when this one removed everything it installed.
@@ -169,6 +170,51 @@ expect_sent 700
 quit_program
 run_s=$(($(date +%s) - ran))
 
+# "--manual" hands manual.html to the shell, which under Wine passes it on to winebrowser, and
+# that tries the browsers its registry value names: the program ends with 0 when one takes the
+# manual, with 1 when none does or no program is there for .html files at all (as in this prefix
+# without Gecko, until the test gives .html the association Wine makes with it). The browser here
+# is the test's own and records what it is given.
+# registry <reg arguments...>
+registry() {
+    $limit_test wine reg "$@" >>"$build/manual.log" 2>&1 || fail "wine reg $* failed"
+}
+# manual_with_browsers <browsers>: the program's exit code.
+manual_with_browsers() {
+    registry add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$1" /f
+    program='C:\Program Files\LatasRGB\LatasRGB.exe'
+    cat >"$build/run_manual.bat" <<END
+@start /wait "" "$program" --manual
+@echo %errorlevel% > "$(windows_path "$exchange/manual_exit_code")"
+END
+    rm -f "$exchange/manual_exit_code"
+    $limit_test wine cmd /c "$(windows_path "$build/run_manual.bat")" >>"$build/manual.log" 2>&1
+    tr -d '\r\n ' <"$exchange/manual_exit_code" 2>/dev/null
+}
+browser="$build/browser"
+asked="$build/browser-asked"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$asked" >"$browser"
+chmod +x "$browser"
+rm -f "$asked" "$build/manual.log"
+code=$(manual_with_browsers "$browser")
+[ "$code" = 1 ] || fail "--manual with no program for .html: exit code \"$code\" (see manual.log)"
+[ ! -e "$asked" ] || fail "a browser was given \"$(cat "$asked")\" with no program for .html"
+registry add 'HKCR\.html' /ve /d htmlfile /f
+code=$(manual_with_browsers "$browser")
+[ "$code" = 0 ] || fail "--manual with a browser: exit code \"$code\" (see manual.log)"
+# winebrowser starts the browser and does not wait for it.
+tries=0
+while ! grep -q 'manual\.html$' "$asked" 2>/dev/null && [ $tries -lt 100 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+done
+grep -q 'manual\.html$' "$asked" 2>/dev/null ||
+    fail "the browser was not given manual.html: \"$(cat "$asked" 2>/dev/null)\""
+code=$(manual_with_browsers "$build/no-such-browser")
+[ "$code" = 1 ] || fail "--manual without a browser: exit code \"$code\" (see manual.log)"
+registry delete 'HKCU\Software\Wine\WineBrowser' /f
+registry delete 'HKCR\.html' /f
+
 # The lower version is refused while the newer one is installed: Windows' 1603 reaches Unix as 67.
 msiexec /i "$(windows_path "$lower_msi")"
 status=$?
@@ -186,9 +232,13 @@ diff "$build/files-before" "$build/files-after" >"$build/files-left" ||
     fail "files are left or gone after uninstalling: $(cat "$build/files-left")"
 left=$(grep -i -c latasrgb "$WINEPREFIX/system.reg")
 [ "$left" = 0 ] || fail "$left lines of the registry name LatasRGB after uninstalling"
+# The program ran, but opened no USB board: it made no settings key of its own.
+grep -i -F '[Software\\LatasRGB' "$WINEPREFIX/user.reg" &&
+    fail "the user's registry holds the key above, though the program opened no USB board"
 touch "$build/prefix-clean"
 
 echo "PASS: $lower installed, upgraded to $version (files, shortcut, uninstall entry)," \
-    "the installed program sends 700, $lower refused, uninstalled without a trace" \
+    "the installed program sends 700 and opens its manual in a browser or ends with 1 without one," \
+    "$lower refused, uninstalled without a trace" \
     "(Wine start-up $((installing - began)) s, install $install_s s, upgrade $upgrade_s s," \
     "run $run_s s, uninstall $remove_s s)"

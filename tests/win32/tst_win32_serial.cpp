@@ -240,7 +240,7 @@ void testClosedDevice()
         {"applyLineSettings", [&] { device.applyLineSettings(LineSettings()); },
             Operation::SetLineSettings},
         {"applyTimeouts", [&] { device.applyTimeouts(WriteTimeouts()); }, Operation::SetTimeouts},
-        {"write", [&] { device.write("700", 3); }, Operation::Write},
+        {"write", [&] { device.writeSome("700", 3); }, Operation::Write},
         {"purge", [&] { device.purge(); }, Operation::Purge},
     };
     for (const auto &entry : cases) {
@@ -450,31 +450,138 @@ void testLineSettings(serial::Win32Device &device, LineEnd &lineEnd)
     }
 }
 
+// Drives an output over the device as the program's port does on the GUI thread: a write hands
+// its code over and returns, the event of the write in flight is waited on a moment at a time and
+// then what waits is moved on, and a line that took nothing for kStallTime while bytes waited
+// counts as stalled. Keeps the longest any one call into the output took.
+class Driver
+{
+public:
+    explicit Driver(serial::Win32Device &device)
+        : m_device(device)
+    { }
+
+    // Throws the output's SerialError.
+    void write(const std::string &code)
+    {
+        timed([&] { m_output.write(code.data(), code.size(), writeSome()); });
+        follow();
+    }
+    // Runs the loop for the given time.
+    void run(ULONGLONG ms)
+    {
+        const ULONGLONG until = GetTickCount64() + ms;
+        while (GetTickCount64() < until)
+            turn();
+    }
+    // Runs the loop until nothing waits; false when that takes longer than the given time.
+    bool drain(ULONGLONG ms)
+    {
+        const ULONGLONG until = GetTickCount64() + ms;
+        while (!m_output.waiting().empty() && GetTickCount64() < until)
+            turn();
+        return m_output.waiting().empty();
+    }
+
+    serial::Output &output() { return m_output; }
+    int stalls() const { return m_stalls; }
+    ULONGLONG longestCall() const { return m_longestCall; }
+
+private:
+    serial::WriteSome writeSome()
+    {
+        return [this](const char *data, std::size_t size) {
+            const std::size_t went = m_device.writeSome(data, size);
+            if (went > 0)
+                m_since = GetTickCount64();
+            return went;
+        };
+    }
+    template<class Call> void timed(Call &&call)
+    {
+        const ULONGLONG began = GetTickCount64();
+        try {
+            call();
+        } catch (...) {
+            m_longestCall = std::max(m_longestCall, GetTickCount64() - began);
+            follow();
+            throw;
+        }
+        m_longestCall = std::max(m_longestCall, GetTickCount64() - began);
+    }
+    void follow()
+    {
+        if (m_output.waiting().empty())
+            m_waited = false;
+        else if (!m_waited) {
+            m_waited = true;
+            m_since = GetTickCount64();
+        }
+    }
+    void turn()
+    {
+        const serial::Readiness ready = m_device.readiness();
+        if (!m_output.waiting().empty() && ready.kind == serial::Readiness::Signalled)
+            WaitForSingleObject(reinterpret_cast<HANDLE>(ready.handle), 5);
+        else
+            Sleep(1);
+        if (m_output.waiting().empty())
+            return;
+        timed([&] { m_output.move(writeSome()); });
+        follow();
+        if (!m_output.stalled() && !m_output.waiting().empty()
+            && GetTickCount64() - m_since >= ULONGLONG(serial::kStallTime.count())) {
+            m_output.markStalled();
+            ++m_stalls;
+        }
+    }
+
+    serial::Win32Device &m_device;
+    serial::Output m_output;
+    ULONGLONG m_since = 0;
+    bool m_waited = false;
+    int m_stalls = 0;
+    ULONGLONG m_longestCall = 0;
+};
+
+// Hands all the bytes to the device, waiting on the event of each write in flight; false when
+// they have not all gone within ten seconds.
+bool writeAll(serial::Win32Device &device, const std::string &bytes)
+{
+    std::size_t went = 0;
+    const ULONGLONG until = GetTickCount64() + 10000;
+    while (went < bytes.size() && GetTickCount64() < until) {
+        went += device.writeSome(bytes.data() + went, bytes.size() - went);
+        if (went < bytes.size())
+            WaitForSingleObject(reinterpret_cast<HANDLE>(device.readiness().handle), 100);
+    }
+    return went == bytes.size();
+}
+
 void testWrites(serial::Win32Device &device, LineEnd &lineEnd)
 {
     try {
-        checkEqual("write of a command returns its size", device.write("700", 3), std::size_t(3));
+        check("a write of a command goes", writeAll(device, "700"));
         checkEqual(
             "the command arrives on the line", lineEnd.askOrEmpty("take"), std::string("700"));
 
         for (const char *command : {"701", "702", "703"})
-            device.write(command, 3);
+            writeAll(device, command);
         checkEqual("commands in a row arrive in order", lineEnd.askOrEmpty("take"),
             std::string("701702703"));
 
-        // More than a driver queue's worth in one write.
+        // More than a driver queue's worth, and many writes in flight one after another.
         std::string many;
         for (int i = 0; i < 1000; ++i)
             many += std::to_string(100 + i % 900);
-        checkEqual(
-            "a long write returns its size", device.write(many.data(), many.size()), many.size());
+        check("a long write goes", writeAll(device, many));
         const std::string arrived = lineEnd.askOrEmpty("take");
         check("a long write arrives whole", arrived == many,
             std::to_string(arrived.size()) + " of " + std::to_string(many.size()) + " bytes arrived"
                 + (arrived == many.substr(0, arrived.size()) ? "" : ", not in order"));
 
         device.purge();
-        checkEqual("write after a purge", device.write("704", 3), std::size_t(3));
+        check("write after a purge", writeAll(device, "704"));
         checkEqual(
             "the command after a purge arrives", lineEnd.askOrEmpty("take"), std::string("704"));
     } catch (const SerialError &error) {
@@ -482,8 +589,9 @@ void testWrites(serial::Win32Device &device, LineEnd &lineEnd)
     }
 }
 
-// The program's close drops unread input and then releases the port: a code written just before
-// must still reach the line. The loss was a race, so the close is repeated.
+// The program's close drops unread input and then releases the port: a code written just before,
+// still in flight or waiting in the output, must still reach the line. The loss was a race, so
+// the close is repeated.
 void testCloseKeepsWrittenCodes(const std::string &port, LineEnd &lineEnd)
 {
     int lost = 0;
@@ -492,15 +600,17 @@ void testCloseKeepsWrittenCodes(const std::string &port, LineEnd &lineEnd)
         serial::Win32Device device;
         if (!openPort(device, port, "port opens for a close after a write"))
             return;
+        serial::Output output;
         const std::string code = std::to_string(700 + round);
         try {
-            device.write(code.data(), code.size());
+            output.write(code.data(), code.size(),
+                [&](const char *data, std::size_t size) { return device.writeSome(data, size); });
             device.purge();
         } catch (const SerialError &error) {
             check("write, then close", false, messageOf(error.operation(), error.osCode()));
             return;
         }
-        device.close();
+        device.close(output.waiting());
         const std::string arrived = lineEnd.askOrEmpty("take");
         if (arrived != code) {
             ++lost;
@@ -519,96 +629,92 @@ std::string withoutFiller(const std::string &bytes)
     return kept;
 }
 
-// A line that stops taking bytes (the board stops reading, or sends XOFF with software flow
-// control): the first write waits out its time-out and fails, later writes fail at once with the
-// same code, the first write after the line is free goes through, and the board has received
-// whole writes only, also of one that the time-out cut.
+// A line that stops taking bytes or takes them slowly, as on Linux: no call waits; a second of the
+// line (320 codes at 9600 baud) waits and the writes beyond it fail at once; a line that has taken
+// nothing for a second is stalled once and refuses writes until it moves; once it drains, every
+// code that waited arrives whole and in order.
 void testStalledLine(const std::string &port, LineEnd &lineEnd)
 {
-    for (const bool xoff : {false, true}) {
-        const std::string how = xoff ? "XOFF: " : "reader stopped: ";
+    const struct
+    {
+        const char *name;
+        const char *hold; // the helper's command that holds the line
+        const char *free; // and the one that frees it after 3 s
+        int codesARound; // written every few milliseconds: past the bound within a second
+        int stalls; // -1: not counted (a slow line may pause longer than a second)
+    } rows[] = {
+        {"reader stopped, drains after 3 s: ", "stop", "take", 4, 1},
+        {"XOFF from the board, XON after 3 s: ", "xoff", "xon", 4, 1},
+        {"slow-draining line: ", "slow", "take", 20, -1},
+    };
+    for (const auto &row : rows) {
+        const std::string how = row.name;
         serial::Win32Device device;
         if (!openPort(device, port, how + "port opens"))
             return;
-        if (xoff) {
+        if (std::string(row.hold) == "xoff")
             device.applyLineSettings(withFlow(LineSettings(), false, true));
-            lineEnd.askOrEmpty("xoff");
-        } else {
-            lineEnd.askOrEmpty("stop");
+        lineEnd.askOrEmpty(row.hold);
+        Driver driver(device);
+        std::string sent;
+        std::string refusals;
+        int code = 0;
+        const ULONGLONG began = GetTickCount64();
+        while (GetTickCount64() - began < 3000) {
+            for (int i = 0; i < row.codesARound; ++i, ++code) {
+                const std::string digits = std::to_string(100 + code % 900);
+                try {
+                    driver.write(digits);
+                    sent += digits;
+                } catch (const SerialError &error) {
+                    const std::string message = messageOf(error.operation(), error.osCode());
+                    if (refusals.find(message) == std::string::npos)
+                        refusals += message + ";";
+                }
+            }
+            driver.run(1);
         }
-        ULONGLONG began = GetTickCount64();
-        expectError(
-            how + "a write fails at its time-out", [&] { device.write("750", 3); },
-            Operation::Write, ERROR_TIMEOUT);
-        const ULONGLONG waited = GetTickCount64() - began;
-        check(how + "the first write waited its time-out", waited >= 1250 && waited < 10000,
-            std::to_string(waited) + " ms");
-        began = GetTickCount64();
-        expectError(
-            how + "the next write fails with the same code", [&] { device.write("800", 3); },
-            Operation::Write, ERROR_TIMEOUT);
-        const ULONGLONG again = GetTickCount64() - began;
-        check(how + "the next write fails at once", again < 500, std::to_string(again) + " ms");
-
-        std::string line = lineEnd.askOrEmpty(xoff ? "xon" : "take");
-        line = xoff ? std::string() : line;
+        const std::string freed = lineEnd.askOrEmpty(row.free);
+        std::string line = std::string(row.free) == "take" ? freed : std::string();
+        check(how + "what waited drains", driver.drain(10000),
+            std::to_string(driver.output().waiting().size()) + " bytes still wait");
+        line = withoutFiller(line + lineEnd.askOrEmpty("take"));
+        check(how + "every code that waited arrived whole, in order", line == sent,
+            std::to_string(line.size()) + " of " + std::to_string(sent.size()) + " bytes"
+                + (line == sent.substr(0, line.size()) ? "" : ", not in order"));
+        // A held line takes exactly a second of the line; a slow one more, as it moves.
+        if (row.stalls >= 0)
+            checkEqual(how + "a second of the line waited", sent.size(),
+                serial::outputLimit(LineSettings()));
+        check(how + "the codes past it were refused",
+            !sent.empty() && sent.size() < std::size_t(code) * 3,
+            std::to_string(sent.size() / 3) + " of " + std::to_string(code) + " codes went");
+        checkEqual(how + "refused with the time-out's error", refusals,
+            messageOf(Operation::Write, ERROR_TIMEOUT) + ";");
+        if (row.stalls >= 0)
+            checkEqual(how + "stalled once", driver.stalls(), row.stalls);
+        check(how + "no call waited", driver.longestCall() < 200,
+            std::to_string(driver.longestCall()) + " ms");
         try {
-            checkEqual(how + "the first write after the stall goes", device.write("850", 3),
-                std::size_t(3));
+            driver.write("999");
+            check(how + "the next code goes at once",
+                driver.drain(2000) && withoutFiller(lineEnd.askOrEmpty("take")) == "999");
         } catch (const SerialError &error) {
-            check(how + "the first write after the stall goes", false,
+            check(how + "the next code goes at once", false,
                 messageOf(error.operation(), error.osCode()));
         }
-        line += lineEnd.askOrEmpty("take");
-        checkEqual(how + "only the write after the stall arrived", withoutFiller(line),
-            std::string("850"));
     }
 
-    // A write cut by its time-out: the queue has room for one block of it.
+    // A close with codes waiting on the stopped line ends within the bound.
     serial::Win32Device device;
-    if (!openPort(device, port, "cut write: port opens"))
+    if (!openPort(device, port, "close on a stalled line: port opens"))
         return;
-    WriteTimeouts oneSecond;
-    oneSecond.totalMultiplierMs = 0;
-    device.applyTimeouts(oneSecond);
     lineEnd.askOrEmpty("stop");
-    lineEnd.askOrEmpty("free");
-    std::string many;
-    for (int i = 0; i < 2000; ++i)
-        many += std::to_string(100 + i % 900);
-    SerialError error(Operation::Open, 0);
-    if (catchError(
-            "cut write: fails at its time-out", [&] { device.write(many.data(), many.size()); },
-            &error)) {
-        check("cut write: fails at its time-out",
-            error.operation() == Operation::Write && error.osCode() == ERROR_TIMEOUT,
-            messageOf(error.operation(), error.osCode()));
-    }
-    std::string line = lineEnd.askOrEmpty("take");
-    check("cut write: part of it went",
-        !withoutFiller(line).empty() && withoutFiller(line).size() < many.size(),
-        std::to_string(withoutFiller(line).size()) + " bytes went");
-    try {
-        device.write("999", 3);
-    } catch (const SerialError &caught) {
-        check("cut write: the next write goes", false,
-            messageOf(caught.operation(), caught.osCode()));
-    }
-    line += lineEnd.askOrEmpty("take");
-    const std::string arrived = withoutFiller(line);
-    check("cut write: its rest went first, whole", arrived == many + "999",
-        std::to_string(arrived.size()) + " of " + std::to_string(many.size() + 3) + " bytes arrived"
-            + (arrived == (many + "999").substr(0, arrived.size()) ? "" : ", not in order"));
-
-    // A close with output held by the stopped line ends within the bound.
-    lineEnd.askOrEmpty("stop");
-    try {
-        device.write("700", 3);
-    } catch (const SerialError &) {
-        // the stall fails it; the close comes next
-    }
+    Driver driver(device);
+    for (int i = 0; i < 300; ++i)
+        driver.write("700");
     const ULONGLONG began = GetTickCount64();
-    device.close();
+    device.close(driver.output().waiting());
     const ULONGLONG closing = GetTickCount64() - began;
     check("a close on a stalled line ends within the bound", closing < 2500,
         std::to_string(closing) + " ms");
@@ -626,9 +732,10 @@ void testHangUp(const std::string &port, LineEnd &lineEnd)
         check("write on a hung-up line fails", false, "the pty helper did not answer");
         return;
     }
+    // The write fails when it is handed over, or when the write in flight ends.
     SerialError error(Operation::Open, 0);
     if (!catchError(
-            "write on a hung-up line fails", [&] { device.write("700", 3); }, &error))
+            "write on a hung-up line fails", [&] { writeAll(device, "700"); }, &error))
         return;
     const std::string message = messageOf(error.operation(), error.osCode());
     const std::string prefix = "WriteFile function failed (win error code: ";

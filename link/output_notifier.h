@@ -1,0 +1,23 @@
+#pragma once
+
+#include "serial_device.h"
+
+#include <QObject>
+
+#include <functional>
+
+// Calls back on the GUI thread's event loop when a device can take more output: a socket notifier
+// on the descriptor (POSIX) or an event notifier on the event of the write in flight (Win32).
+// Starts disabled; a device without readiness (kind None) never calls back.
+class OutputNotifier : public QObject
+{
+public:
+    OutputNotifier(const serial::Readiness &readiness, std::function<void()> onReady,
+        QObject *parent = nullptr);
+
+    void setEnabled(bool enabled);
+
+private:
+    QObject *m_watch = nullptr;
+    bool m_enabled = false;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QList>
+
+// Qt's documented options of every application (-platform, -style, -reverse...), hidden from the
+// help. A program that checks its arguments before its application object exists, so that a
+// wrong one needs no display, adds them to its parser: they are Qt's to take out later.
+QList<QCommandLineOption> toolkitOptions();

@@ -7,6 +7,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+namespace {
+
+void quiet(const char *) { }
+
+} // namespace
+
 JackMidiInput::JackMidiInput(Keep keep, void *context)
     : m_keep(keep)
     , m_context(context)
@@ -36,6 +42,11 @@ JackMidiInput::~JackMidiInput()
 std::unique_ptr<JackMidiInput> JackMidiInput::open(const QString &name, const QString &source,
     Keep keep, void *context, QString &failure, QStringList &ports, QString &description)
 {
+    // libjack writes lines of its own on standard error (five for a server that is not
+    // running, on every attempt to reconnect): the status below says what matters.
+    jack_set_error_function(&quiet);
+    jack_set_info_function(&quiet);
+
     std::unique_ptr<JackMidiInput> input(new JackMidiInput(keep, context));
     if (!input->m_ring || input->m_wake < 0) {
         failure = QStringLiteral("cannot make the queue for the messages");

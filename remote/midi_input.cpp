@@ -9,6 +9,9 @@
 
 #include <QSocketNotifier>
 #endif
+#ifdef LATAS_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include <QMetaObject>
 #include <QStringList>
@@ -61,6 +64,34 @@ QString listed(const QStringList &names)
         quoted.append(QStringLiteral("..."));
     return quoted.isEmpty() ? QStringLiteral("none") : quoted.join(QStringLiteral(", "));
 }
+
+#ifdef LATAS_HAVE_ALSA
+void quietAlsa(const char *, int, const char *, int, const char *, ...) { }
+
+// ALSA's library writes its errors on standard error ("open /dev/snd/seq failed") unless told
+// otherwise: while a port opens, what the opening reports says enough.
+struct QuietAlsa
+{
+    QuietAlsa() { snd_lib_error_set_handler(&quietAlsa); }
+    ~QuietAlsa() { snd_lib_error_set_handler(nullptr); }
+    QuietAlsa(const QuietAlsa &) = delete;
+    QuietAlsa &operator=(const QuietAlsa &) = delete;
+};
+
+// Why ALSA's sequencer cannot be opened (no /dev/snd/seq), or an empty text. Asked before
+// RtMidi is, whose constructor would write its failure on standard error before it throws it
+// (its error callback can only be set once it is made).
+QString alsaSequencerProblem()
+{
+    snd_seq_t *sequencer = nullptr;
+    const int error = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+    if (error < 0) {
+        return QStringLiteral("no sequencer (%1)").arg(QString::fromLocal8Bit(snd_strerror(error)));
+    }
+    snd_seq_close(sequencer);
+    return {};
+}
+#endif
 
 } // namespace
 
@@ -177,8 +208,13 @@ void MidiInput::open(const QString &name)
     QStringList failures;
     for (const MidiSystem system : m_systems) {
         const QString failure = openOn(system, name);
-        if (failure.isEmpty())
+        if (failure.isEmpty()) {
+            const QString tried = failures.isEmpty()
+                ? QString()
+                : QStringLiteral(" (") + failures.join(QStringLiteral("; ")) + u')';
+            m_write(QStringLiteral("MIDI: input through ") + m_description + tried);
             return;
+        }
         failures.append(nameOf(system) + QStringLiteral(": ") + failure);
     }
     if (m_systems.empty())
@@ -204,6 +240,13 @@ QString MidiInput::openOnRtMidi(MidiSystem system, const QString &name)
     const bool createPort = name == QLatin1String("virtual");
     if (createPort && system == MidiSystem::WindowsMm)
         return QStringLiteral("WinMM cannot create a port; name an existing one");
+#ifdef LATAS_HAVE_ALSA
+    const QuietAlsa quiet;
+    if (system == MidiSystem::Alsa) {
+        if (const QString problem = alsaSequencerProblem(); !problem.isEmpty())
+            return problem;
+    }
+#endif
     setOpening(true);
     std::unique_ptr<RtMidiIn> in;
     QString failure;

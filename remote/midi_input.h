@@ -46,17 +46,18 @@ public:
 
     // "virtual" creates the input port "LatasRGB" that other programs connect to (not on WinMM);
     // any other name connects to the first input port whose name contains it, case-blind. The
-    // systems are tried in order. Throws RemoteError when none can: no MIDI system answers, or no
-    // port has that name. A failure that RtMidi reports only through its error callback is a
-    // failure too.
+    // systems are tried in order; one line says which one took it, and why those before it did
+    // not. Throws RemoteError when none can: no MIDI system answers, or no port has that name. A
+    // failure that RtMidi reports only through its error callback is a failure too. What the
+    // libraries would write on standard error while trying is kept out of it.
     void open(const QString &name);
     // The port connected to, or the one created, with its system: "JACK: LatasRGB".
     QString portDescription() const { return m_description; }
     // Whether a port is open: false from the JACK server's going until it is back.
     bool isOpen() const { return m_connection != nullptr; }
 
-    // Where the lines go (standard error unless set): errors after the opening, presses lost,
-    // the JACK server gone and back.
+    // Where the lines go (standard error unless set): which system is used, errors after the
+    // opening, presses lost, the JACK server gone and back.
     void setLog(OnceLog::Write write);
 
 signals:

@@ -1,6 +1,6 @@
 // MIDI remote control: which messages press which control, and notes end to end from a sender
 // through a JACK server of the test's own (dummy driver) to the window and the board; the
-// server going and coming back, and a flood.
+// server going and coming back, a flood, and what the opening writes on standard error.
 #include "jack_midi_input.h"
 #include "jack_midi_sender.h"
 #include "jack_server.h"
@@ -11,11 +11,14 @@
 #include "window_rig.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +34,41 @@ RemoteSettings midiFrom(const QString &port, int channel = 1)
 }
 
 const std::vector<MidiSystem> kJack = {MidiSystem::Jack};
+
+// What the process writes on its standard error (descriptor 2: libraries write there directly)
+// while it lives.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+        : m_saved(::dup(STDERR_FILENO))
+    {
+        m_file.open();
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved;
+};
 
 // The presses a loss line gives: "MIDI: 1,436 presses lost ...".
 qsizetype lostIn(const QStringList &lines)
@@ -125,6 +163,8 @@ private slots:
     void connectsToThePortContainingTheName();
     void noSuchPortIsAFailure();
     void noJackServerIsAFailure();
+    void openingSaysWhichSystemAndNothingElse_data();
+    void openingSaysWhichSystemAndNothingElse();
     void inputComesBackWithItsServer_data();
     void inputComesBackWithItsServer();
     void pressesLostInAFloodAreCountedAndSaid();
@@ -267,6 +307,50 @@ void TestRemoteMidi::noJackServerIsAFailure()
                 qPrintable(e.message()));
         }
     }
+}
+
+void TestRemoteMidi::openingSaysWhichSystemAndNothingElse_data()
+{
+    QTest::addColumn<bool>("serverRunning");
+    // The one line on standard error, or the failure's message.
+    QTest::addColumn<QString>("said");
+    // Where ALSA's sequencer answers, it takes the port; else JACK does, and the line says why.
+    const bool alsa = QFile::exists("/dev/snd/seq");
+    const QString noSequencer = QStringLiteral("ALSA: no sequencer (No such file or directory)");
+    QTest::newRow("JACK running") << true
+                                  << (alsa ? QString("MIDI: input through ALSA: LatasRGB")
+                                           : "MIDI: input through JACK: LatasRGB (" + noSequencer
+                                                 + ')');
+    if (!alsa) {
+        QTest::newRow("no MIDI system") << false
+                                        << R"(MIDI: cannot create the input port "LatasRGB" ()"
+                + noSequencer + "; JACK: JACK server not running)";
+    }
+}
+
+void TestRemoteMidi::openingSaysWhichSystemAndNothingElse()
+{
+    // ALSA's library and libjack write lines of their own on standard error unless told not to
+    // ("open /dev/snd/seq failed", "Cannot connect to server socket"); RtMidi too.
+    QFETCH(bool, serverRunning);
+    QFETCH(QString, said);
+    const QByteArray server = qgetenv("JACK_DEFAULT_SERVER");
+    if (!serverRunning)
+        qputenv("JACK_DEFAULT_SERVER", server + "-none");
+    const auto restore = qScopeGuard([&] { qputenv("JACK_DEFAULT_SERVER", server); });
+    QStringList log;
+    MidiInput input(1, {MidiSystem::Alsa, MidiSystem::Jack});
+    input.setLog([&](const QString &line) { log.append(line); });
+    StandardErrorCapture standardError;
+
+    QString failure;
+    try {
+        input.open(QStringLiteral("virtual"));
+    } catch (const RemoteError &e) {
+        failure = e.message();
+    }
+    QCOMPARE(standardError.text(), QByteArray());
+    QCOMPARE(serverRunning ? log : QStringList {failure}, QStringList {said});
 }
 
 void TestRemoteMidi::inputComesBackWithItsServer_data()

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int kOpenAttempts = 3;
+
 void quiet(const char *) { }
 
 } // namespace
@@ -53,7 +55,13 @@ std::unique_ptr<JackMidiInput> JackMidiInput::open(const QString &name, const QS
         return nullptr;
     }
     jack_status_t status {};
-    input->m_client = jack_client_open(name.toUtf8().constData(), JackNoStartServer, &status);
+    // Another JACK server starting or stopping on the same machine (they share one registry in
+    // /dev/shm) can fail an opening with a communication error: that is tried again.
+    for (int attempt = 1; !input->m_client; ++attempt) {
+        input->m_client = jack_client_open(name.toUtf8().constData(), JackNoStartServer, &status);
+        if (!(status & JackServerError) || attempt == kOpenAttempts)
+            break;
+    }
     if (!input->m_client) {
         failure = status & JackServerFailed
             ? QStringLiteral("JACK server not running")

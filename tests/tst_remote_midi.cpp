@@ -368,6 +368,7 @@ void TestRemoteMidi::inputComesBackWithItsServer()
     QFETCH(QString, port);
     QFETCH(QString, description);
     auto sender = std::make_unique<JackMidiSender>(QStringLiteral("Pedal de prueba"));
+    QVERIFY(sender->isOpen());
     MidiRig midi(midiFrom(port));
     const auto joined = [&] {
         return port != "virtual" || sender->connectTo(QStringLiteral("LatasRGB:LatasRGB"));
@@ -389,6 +390,7 @@ void TestRemoteMidi::inputComesBackWithItsServer()
     // Under the same name again: the same port comes back, and notes press again.
     QCOMPARE(m_jack.start(), QString());
     sender = std::make_unique<JackMidiSender>(QStringLiteral("Pedal de prueba"));
+    QVERIFY(sender->isOpen());
     QTRY_COMPARE_WITH_TIMEOUT(midi.log.size(), 2, 30000);
     QCOMPARE(midi.log.last(), "MIDI: the JACK server is back: input through " + description);
     QCOMPARE(midi.remote.midi()->portDescription(), description);

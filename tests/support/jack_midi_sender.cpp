@@ -6,7 +6,14 @@
 
 JackMidiSender::JackMidiSender(const QString &portName)
 {
-    m_client = jack_client_open("Emisor", JackNoStartServer, nullptr);
+    // A communication error, as when another JACK server on the machine starts or stops at the
+    // same moment, is tried again, as the program does.
+    jack_status_t status {};
+    for (int attempt = 1; !m_client; ++attempt) {
+        m_client = jack_client_open("Emisor", JackNoStartServer, &status);
+        if (!(status & JackServerError) || attempt == 3)
+            break;
+    }
     if (!m_client)
         return;
     m_queue = jack_ringbuffer_create(64 * 1024);

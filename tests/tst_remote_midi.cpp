@@ -349,7 +349,13 @@ void TestRemoteMidi::openingSaysWhichSystemAndNothingElse()
     } catch (const RemoteError &e) {
         failure = e.message();
     }
-    QCOMPARE(standardError.text(), QByteArray());
+    // All JACK servers and clients on the machine share JACK's metadata database in /dev/shm:
+    // when another test's server removes it as this client opens, the database library says so.
+    QByteArrayList written = standardError.text().split('\n');
+    written.removeIf([](const QByteArray &line) {
+        return line.isEmpty() || line.startsWith("/dev/shm/jack_db");
+    });
+    QCOMPARE(written.join('\n'), QByteArray());
     QCOMPARE(serverRunning ? log : QStringList {failure}, QStringList {said});
 }
 

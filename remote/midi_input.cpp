@@ -6,6 +6,11 @@
 #include <rtmidi/RtMidi.h>
 #ifdef LATAS_HAVE_JACK
 #include "jack_midi_input.h"
+
+#include <QSocketNotifier>
+#endif
+#ifdef LATAS_HAVE_ALSA
+#include <alsa/asoundlib.h>
 #endif
 
 #include <QMetaObject>
@@ -60,6 +65,34 @@ QString listed(const QStringList &names)
     return quoted.isEmpty() ? QStringLiteral("none") : quoted.join(QStringLiteral(", "));
 }
 
+#ifdef LATAS_HAVE_ALSA
+void quietAlsa(const char *, int, const char *, int, const char *, ...) { }
+
+// ALSA's library writes its errors on standard error ("open /dev/snd/seq failed") unless told
+// otherwise: while a port opens, what the opening reports says enough.
+struct QuietAlsa
+{
+    QuietAlsa() { snd_lib_error_set_handler(&quietAlsa); }
+    ~QuietAlsa() { snd_lib_error_set_handler(nullptr); }
+    QuietAlsa(const QuietAlsa &) = delete;
+    QuietAlsa &operator=(const QuietAlsa &) = delete;
+};
+
+// Why ALSA's sequencer cannot be opened (no /dev/snd/seq), or an empty text. Asked before
+// RtMidi is, whose constructor would write its failure on standard error before it throws it
+// (its error callback can only be set once it is made).
+QString alsaSequencerProblem()
+{
+    snd_seq_t *sequencer = nullptr;
+    const int error = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+    if (error < 0) {
+        return QStringLiteral("no sequencer (%1)").arg(QString::fromLocal8Bit(snd_strerror(error)));
+    }
+    snd_seq_close(sequencer);
+    return {};
+}
+#endif
+
 } // namespace
 
 struct MidiInput::Connection
@@ -67,6 +100,8 @@ struct MidiInput::Connection
     std::unique_ptr<RtMidiIn> rtMidi;
 #ifdef LATAS_HAVE_JACK
     std::unique_ptr<JackMidiInput> jack;
+    // Destroyed before the client, whose eventfd it watches.
+    std::unique_ptr<QSocketNotifier> jackWake;
 #endif
 };
 
@@ -75,11 +110,18 @@ struct MidiCallbacks
     // On RtMidi's thread.
     static void onRtMidiMessage(double, std::vector<unsigned char> *message, void *input)
     {
-        onMessage(message->data(), message->size(), input);
+        post(message->data(), message->size(), input);
     }
 
-    // On RtMidi's or JACK's thread.
-    static void onMessage(const unsigned char *message, std::size_t size, void *data)
+    // On JACK's real-time thread: only what presses is queued (midiPress() neither allocates
+    // nor locks).
+    static bool pressesOnJack(const unsigned char *message, std::size_t size, void *input)
+    {
+        return midiPress(message, size, static_cast<MidiInput *>(input)->m_channel).has_value();
+    }
+
+    // On RtMidi's thread, or on the input's own with the messages JACK's thread queued.
+    static void post(const unsigned char *message, std::size_t size, void *data)
     {
         auto *input = static_cast<MidiInput *>(data);
         const std::optional<RemoteControl> control = midiPress(message, size, input->m_channel);
@@ -87,6 +129,7 @@ struct MidiCallbacks
             return;
         if (input->m_waiting.fetch_add(1) >= MidiInput::kMaxWaitingPresses) {
             input->m_waiting.fetch_sub(1);
+            input->countDropped();
             return;
         }
         QMetaObject::invokeMethod(
@@ -138,8 +181,13 @@ MidiInput::MidiInput(int channel, std::vector<MidiSystem> systems, QObject *pare
     : QObject(parent)
     , m_channel(channel)
     , m_systems(std::move(systems))
-    , m_log(writeToStandardError, QStringLiteral("MIDI: more errors; not logged"))
-{ }
+    , m_write(writeToStandardError)
+    , m_log(m_write, QStringLiteral("MIDI: more errors; not logged"))
+    , m_losses(QStringLiteral("MIDI"), m_write)
+{
+    m_reconnect.setInterval(kReconnectInterval);
+    m_reconnect.callOnTimeout(this, &MidiInput::reconnectToJack);
+}
 
 MidiInput::~MidiInput()
 {
@@ -147,13 +195,26 @@ MidiInput::~MidiInput()
     m_connection.reset();
 }
 
+void MidiInput::setLog(OnceLog::Write write)
+{
+    m_write = write;
+    m_log.setWrite(write);
+    m_losses.setWrite(std::move(write));
+}
+
 void MidiInput::open(const QString &name)
 {
+    m_name = name;
     QStringList failures;
     for (const MidiSystem system : m_systems) {
         const QString failure = openOn(system, name);
-        if (failure.isEmpty())
+        if (failure.isEmpty()) {
+            const QString tried = failures.isEmpty()
+                ? QString()
+                : QStringLiteral(" (") + failures.join(QStringLiteral("; ")) + u')';
+            m_write(QStringLiteral("MIDI: input through ") + m_description + tried);
             return;
+        }
         failures.append(nameOf(system) + QStringLiteral(": ") + failure);
     }
     if (m_systems.empty())
@@ -171,9 +232,21 @@ QString MidiInput::openOn(MidiSystem system, const QString &name)
 {
     if (system == MidiSystem::Jack)
         return openOnJack(name);
+    return openOnRtMidi(system, name);
+}
+
+QString MidiInput::openOnRtMidi(MidiSystem system, const QString &name)
+{
     const bool createPort = name == QLatin1String("virtual");
     if (createPort && system == MidiSystem::WindowsMm)
         return QStringLiteral("WinMM cannot create a port; name an existing one");
+#ifdef LATAS_HAVE_ALSA
+    const QuietAlsa quiet;
+    if (system == MidiSystem::Alsa) {
+        if (const QString problem = alsaSequencerProblem(); !problem.isEmpty())
+            return problem;
+    }
+#endif
     setOpening(true);
     std::unique_ptr<RtMidiIn> in;
     QString failure;
@@ -228,10 +301,15 @@ QString MidiInput::openOnJack(const QString &name)
     QStringList ports;
     QString port;
     auto jack = JackMidiInput::open(QString::fromLatin1(kPortName), source,
-        &MidiCallbacks::onMessage, this, failure, ports, port);
+        &MidiCallbacks::pressesOnJack, this, failure, ports, port);
     if (!jack)
         return failure.isEmpty() ? QStringLiteral("ports ") + listed(ports) : failure;
     m_connection = std::make_unique<Connection>();
+    // Messages that came before it are waiting: the descriptor is readable, and it fires.
+    m_connection->jackWake
+        = std::make_unique<QSocketNotifier>(jack->wakeDescriptor(), QSocketNotifier::Read);
+    connect(m_connection->jackWake.get(), &QSocketNotifier::activated, this,
+        &MidiInput::takeJackMessages);
     m_connection->jack = std::move(jack);
     m_description = nameOf(MidiSystem::Jack) + QStringLiteral(": ") + port;
     return {};
@@ -252,4 +330,48 @@ QString MidiInput::takeOpeningError()
 {
     const std::lock_guard lock(m_errorMutex);
     return std::exchange(m_openingError, QString());
+}
+
+void MidiInput::takeJackMessages()
+{
+#ifdef LATAS_HAVE_JACK
+    const JackMidiInput::Taken taken = m_connection->jack->take(&MidiCallbacks::post, this);
+    m_losses.add(taken.lost,
+        QStringLiteral("while JACK's queue of %1 was full")
+            .arg(countText(JackMidiInput::kRingMessages)));
+    if (taken.serverGone) {
+        // Closed after this signal has returned.
+        m_connection->jackWake->setEnabled(false);
+        QMetaObject::invokeMethod(this, &MidiInput::onJackServerGone, Qt::QueuedConnection);
+    }
+#endif
+}
+
+void MidiInput::onJackServerGone()
+{
+    m_connection.reset();
+    m_write(QStringLiteral("MIDI: the JACK server has gone; input comes back when it does"));
+    m_reconnect.start();
+}
+
+void MidiInput::reconnectToJack()
+{
+    // The same port as at the start: created again, or the same name looked for.
+    if (!openOnJack(m_name).isEmpty())
+        return;
+    m_reconnect.stop();
+    m_write(QStringLiteral("MIDI: the JACK server is back: input through ") + m_description);
+}
+
+void MidiInput::countDropped()
+{
+    // One collection waits at a time, whatever the flood.
+    if (m_dropped.fetch_add(1) == 0)
+        QMetaObject::invokeMethod(this, &MidiInput::takeDropped, Qt::QueuedConnection);
+}
+
+void MidiInput::takeDropped()
+{
+    m_losses.add(m_dropped.exchange(0),
+        QStringLiteral("beyond the %1 presses waiting").arg(kMaxWaitingPresses));
 }

@@ -10,7 +10,7 @@ set -eu
 # Building and running the program: the compiler, CMake, Qt, the fonts, librsvg for the icon,
 # the remote control's OSC and MIDI libraries.
 run_packages="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation
-librsvg2-bin liboscpack-dev librtmidi-dev libjack-jackd2-dev"
+librsvg2-bin liboscpack-dev librtmidi-dev libjack-jackd2-dev libasound2-dev"
 
 # The rest: the virtual board's microphone, a display for the tests, a JACK server and an OSC
 # sender for the remote control's tests, a screen reader's view of the window (the accessibility

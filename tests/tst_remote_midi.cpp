@@ -1,5 +1,7 @@
 // MIDI remote control: which messages press which control, and notes end to end from a sender
-// through a JACK server of the test's own (dummy driver) to the window and the board.
+// through a JACK server of the test's own (dummy driver) to the window and the board; the
+// server going and coming back, a flood, and what the opening writes on standard error.
+#include "jack_midi_input.h"
 #include "jack_midi_sender.h"
 #include "jack_server.h"
 #include "midi_message.h"
@@ -8,10 +10,15 @@
 #include "remote_presses.h"
 #include "window_rig.h"
 
+#include <QAbstractButton>
+#include <QFile>
 #include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
 
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +35,53 @@ RemoteSettings midiFrom(const QString &port, int channel = 1)
 
 const std::vector<MidiSystem> kJack = {MidiSystem::Jack};
 
+// What the process writes on its standard error (descriptor 2: libraries write there directly)
+// while it lives.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+        : m_saved(::dup(STDERR_FILENO))
+    {
+        m_file.open();
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved;
+};
+
+// The presses a loss line gives: "MIDI: 1,436 presses lost ...".
+qsizetype lostIn(const QStringList &lines)
+{
+    qsizetype lost = 0;
+    static const QRegularExpression count(R"(^MIDI: ([\d,]+) press(es)? lost in the last second)");
+    for (const QString &line : lines) {
+        if (const QRegularExpressionMatch match = count.match(line); match.hasMatch())
+            lost += match.captured(1).remove(u',').toLongLong();
+    }
+    return lost;
+}
+
 // The window with its board, and MIDI from a port of the sender's.
 struct MidiRig
 {
@@ -35,6 +89,7 @@ struct MidiRig
         : remote(settings, kJack)
     {
         remote.pressOn(rig.window.get());
+        remote.midi()->setLog([this](const QString &line) { log.append(line); });
     }
 
     // A new connection carries notes only from the next JACK cycle on. Before "Activar", while
@@ -89,6 +144,8 @@ struct MidiRig
     WindowRig rig;
     RemotePresses remote;
     QSignalSpy pressed {remote.midi(), &MidiInput::pressed};
+    // The lines the input writes once it is open.
+    QStringList log;
 };
 
 } // namespace
@@ -108,6 +165,11 @@ private slots:
     void connectsToThePortContainingTheName();
     void noSuchPortIsAFailure();
     void noJackServerIsAFailure();
+    void openingSaysWhichSystemAndNothingElse_data();
+    void openingSaysWhichSystemAndNothingElse();
+    void inputComesBackWithItsServer_data();
+    void inputComesBackWithItsServer();
+    void pressesLostInAFloodAreCountedAndSaid();
 
 private:
     QTemporaryDir m_runtime;
@@ -280,6 +342,132 @@ void TestRemoteMidi::noJackServerIsAFailure()
                 qPrintable(e.message()));
         }
     }
+}
+
+void TestRemoteMidi::openingSaysWhichSystemAndNothingElse_data()
+{
+    QTest::addColumn<bool>("serverRunning");
+    // The one line on standard error, or the failure's message.
+    QTest::addColumn<QString>("said");
+    // Where ALSA's sequencer answers, it takes the port; else JACK does, and the line says why.
+    const bool alsa = QFile::exists("/dev/snd/seq");
+    const QString noSequencer = QStringLiteral("ALSA: no sequencer (No such file or directory)");
+    QTest::newRow("JACK running") << true
+                                  << (alsa ? QString("MIDI: input through ALSA: LatasRGB")
+                                           : "MIDI: input through JACK: LatasRGB (" + noSequencer
+                                                 + ')');
+    if (!alsa) {
+        QTest::newRow("no MIDI system") << false
+                                        << R"(MIDI: cannot create the input port "LatasRGB" ()"
+                + noSequencer + "; JACK: JACK server not running)";
+    }
+}
+
+void TestRemoteMidi::openingSaysWhichSystemAndNothingElse()
+{
+    // ALSA's library and libjack write lines of their own on standard error unless told not to
+    // ("open /dev/snd/seq failed", "Cannot connect to server socket"); RtMidi too.
+    QFETCH(bool, serverRunning);
+    QFETCH(QString, said);
+    const QByteArray server = qgetenv("JACK_DEFAULT_SERVER");
+    if (!serverRunning)
+        qputenv("JACK_DEFAULT_SERVER", server + "-none");
+    const auto restore = qScopeGuard([&] { qputenv("JACK_DEFAULT_SERVER", server); });
+    QStringList log;
+    MidiInput input(1, {MidiSystem::Alsa, MidiSystem::Jack});
+    input.setLog([&](const QString &line) { log.append(line); });
+    StandardErrorCapture standardError;
+
+    QString failure;
+    try {
+        input.open(QStringLiteral("virtual"));
+    } catch (const RemoteError &e) {
+        failure = e.message();
+    }
+    // All JACK servers and clients on the machine share JACK's metadata database in /dev/shm:
+    // when another test's server removes it as this client opens, the database library says so.
+    QByteArrayList written = standardError.text().split('\n');
+    written.removeIf([](const QByteArray &line) {
+        return line.isEmpty() || line.startsWith("/dev/shm/jack_db");
+    });
+    QCOMPARE(written.join('\n'), QByteArray());
+    QCOMPARE(serverRunning ? log : QStringList {failure}, QStringList {said});
+}
+
+void TestRemoteMidi::inputComesBackWithItsServer_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("the port it creates") << "virtual"
+                                         << "JACK: LatasRGB";
+    QTest::newRow("the port it joins") << "PEDAL"
+                                       << "JACK: Emisor:Pedal de prueba";
+}
+
+void TestRemoteMidi::inputComesBackWithItsServer()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, description);
+    auto sender = std::make_unique<JackMidiSender>(QStringLiteral("Pedal de prueba"));
+    QVERIFY(sender->isOpen());
+    MidiRig midi(midiFrom(port));
+    const auto joined = [&] {
+        return port != "virtual" || sender->connectTo(QStringLiteral("LatasRGB:LatasRGB"));
+    };
+    QVERIFY(joined());
+    QVERIFY(midi.connected(*sender));
+
+    // The server goes: one line, and the window and its mouse work on.
+    m_jack.stop();
+    const QString gone
+        = QStringLiteral("MIDI: the JACK server has gone; input comes back when it does");
+    QTRY_COMPARE_WITH_TIMEOUT(midi.log, QStringList {gone}, 20000);
+    QVERIFY(!midi.remote.midi()->isOpen());
+    sender.reset();
+    QTest::mouseClick(midi.rig.ui.activateButton, Qt::LeftButton);
+    midi.rig.clock.advanceBy(std::chrono::milliseconds(100));
+    QCOMPARE(midi.rig.board.takeBytes(), QByteArray("700"));
+
+    // Under the same name again: the same port comes back, and notes press again.
+    QCOMPARE(m_jack.start(), QString());
+    sender = std::make_unique<JackMidiSender>(QStringLiteral("Pedal de prueba"));
+    QVERIFY(sender->isOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(midi.log.size(), 2, 30000);
+    QCOMPARE(midi.log.last(), "MIDI: the JACK server is back: input through " + description);
+    QCOMPARE(midi.remote.midi()->portDescription(), description);
+    QVERIFY(joined());
+    QVERIFY(midi.connected(*sender));
+    midi.rig.board.takeBytes();
+    QCOMPARE(midi.bytesOf(*sender, {{0x90, 41, 100}}), QByteArray("145"));
+}
+
+void TestRemoteMidi::pressesLostInAFloodAreCountedAndSaid()
+{
+    MidiRig midi(midiFrom(QStringLiteral("virtual")));
+    JackMidiSender sender;
+    QVERIFY(sender.connectTo("LatasRGB:LatasRGB"));
+    QVERIFY(midi.connected(sender));
+    QCOMPARE(midi.rig.activate(), QByteArray("700"));
+    midi.pressed.clear();
+
+    // More presses than JACK's queue holds, in one cycle, while this thread does not take them:
+    // the queue fills, then those waiting reach their bound.
+    const int sent = int(JackMidiInput::kRingMessages) + 500;
+    for (int i = 0; i < sent; ++i)
+        QVERIFY(sender.send({0x90, 43, 100}));
+    const std::uint64_t cycles = sender.cycles();
+    while (sender.cycles() < cycles + 3)
+        QThread::usleep(500);
+    QCOMPARE(sender.unsent(), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(lostIn(midi.log) > 0, 10000);
+    QCOMPARE(midi.pressed.size(), MidiInput::kMaxWaitingPresses);
+    QCOMPARE(lostIn(midi.log), sent - midi.pressed.size());
+    QCOMPARE(midi.log,
+        QStringList {QString("MIDI: 1,459 presses lost in the last second: too many at once (500 "
+                             "while JACK's queue of 1,023 was full; 959 beyond the 64 presses "
+                             "waiting)")});
+    QCOMPARE(midi.rig.board.takeBytes(), QByteArray("155").repeated(MidiInput::kMaxWaitingPresses));
 }
 
 QTEST_MAIN(TestRemoteMidi)

@@ -1,6 +1,7 @@
 // OSC remote control end to end: datagrams through a real UDP socket on 127.0.0.1 press the
 // window's buttons as a click does, and the bytes reach the pseudo-terminal board. What a
-// packet holds, well-formed or not, presses exactly what it should and nothing else.
+// packet holds, well-formed or not, presses exactly what it should and nothing else; what a
+// flood loses is counted and said.
 #include "modal_boxes.h"
 #include "osc_decoder.h"
 #include "osc_packets.h"
@@ -143,6 +144,9 @@ private slots:
     void pressesUnderTheErrorBoxOfAPressAreDropped();
     void aFloodOfDatagramsPressesEveryOne();
     void pressesBeyondThoseWaitingAreDropped();
+    void listeningAsksForALargeReceiveBuffer();
+    void aFloodTheSystemDropsIsCountedAndSaid();
+    void lossesAreSaidOnceASecondWithTheirCounts();
 };
 
 void TestRemoteOsc::eachAddressPressesItsControl_data()
@@ -527,8 +531,71 @@ void TestRemoteOsc::pressesBeyondThoseWaitingAreDropped()
     QCOMPARE(osc.pressesOf({}), Presses());
     const QByteArray bytes = QByteArray("155").repeated(OscReceiver::kMaxWaitingPresses) + "999";
     QCOMPARE(osc.boardBytes(bytes), bytes);
+    QTRY_COMPARE_WITH_TIMEOUT(osc.log,
+        QStringList {"OSC: 20 presses lost in the last second: too many at once (20 beyond the 256 "
+                     "presses waiting)"},
+        10000);
+}
+
+void TestRemoteOsc::listeningAsksForALargeReceiveBuffer()
+{
+    // More than a socket gets unasked (Linux: net.core.rmem_default), however much of the
+    // asked size the system grants.
+    QUdpSocket plain;
+    QVERIFY(plain.bind(QHostAddress::LocalHost, 0));
+    const int unasked = plain.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    OscRig osc;
+    QVERIFY2(osc.remote.osc()->receiveBufferSize() > unasked,
+        qPrintable(QString("%1 bytes, %2 unasked")
+                       .arg(osc.remote.osc()->receiveBufferSize())
+                       .arg(unasked)));
+}
+
+void TestRemoteOsc::aFloodTheSystemDropsIsCountedAndSaid()
+{
+    // A small receive buffer, and this thread sends without reading: the system drops most of
+    // the datagrams, and the line counts each one that was not pressed.
+    OscRig osc;
+    osc.rig.activate();
+    const int buffer = osc.remote.osc()->setReceiveBufferSize(4096);
+    QVERIFY2(buffer <= 16 * 1024, qPrintable(QString::number(buffer)));
+    const int sent = 2000;
+    for (int i = 0; i < sent; ++i)
+        osc.send(message("/latasrgb/preset/aqua"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!osc.log.isEmpty(), 10000);
+    const qsizetype pressed = osc.pressed.size();
+    QVERIFY2(pressed > 0 && pressed < sent / 2, qPrintable(QString::number(pressed)));
+    QCOMPARE(osc.log,
+        QStringList {QString("OSC: %1 presses lost in the last second: too many at once (%1 "
+                             "dropped by the system, its receive buffer of %2 KiB full)")
+                         .arg(countText(sent - pressed), countText(buffer / 1024))});
     QCOMPARE(
-        osc.log, QStringList {"OSC: presses arrive faster than they are handled; some dropped"});
+        osc.boardBytes(QByteArray("155").repeated(pressed)), QByteArray("155").repeated(pressed));
+}
+
+void TestRemoteOsc::lossesAreSaidOnceASecondWithTheirCounts()
+{
+    QStringList lines;
+    LossLog losses(QStringLiteral("OSC"), [&](const QString &line) { lines.append(line); });
+
+    // The counts of one second come in one line, by reason in the order they first came.
+    losses.add(1200, QStringLiteral("for one reason"));
+    losses.add(0, QStringLiteral("for nothing"));
+    losses.add(3, QStringLiteral("for another"));
+    losses.add(34, QStringLiteral("for one reason"));
+    QCOMPARE(lines, QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 1, 10000);
+    QCOMPARE(lines[0],
+        QString("OSC: 1,237 presses lost in the last second: too many at once (1,234 for one "
+                "reason; 3 for another)"));
+
+    // The next loss starts the next second, and its line counts only its own.
+    losses.add(1, QStringLiteral("for another"));
+    QCOMPARE(lines.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 2, 10000);
+    QCOMPARE(lines[1],
+        QString("OSC: 1 press lost in the last second: too many at once (1 for another)"));
 }
 
 QTEST_MAIN(TestRemoteOsc)

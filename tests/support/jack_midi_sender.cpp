@@ -6,7 +6,14 @@
 
 JackMidiSender::JackMidiSender(const QString &portName)
 {
-    m_client = jack_client_open("Emisor", JackNoStartServer, nullptr);
+    // A communication error, as when another JACK server on the machine starts or stops at the
+    // same moment, is tried again, as the program does.
+    jack_status_t status {};
+    for (int attempt = 1; !m_client; ++attempt) {
+        m_client = jack_client_open("Emisor", JackNoStartServer, &status);
+        if (!(status & JackServerError) || attempt == 3)
+            break;
+    }
     if (!m_client)
         return;
     m_queue = jack_ringbuffer_create(64 * 1024);
@@ -43,13 +50,14 @@ bool JackMidiSender::connectTo(const QString &text)
     return connected;
 }
 
-void JackMidiSender::send(const std::vector<unsigned char> &message)
+bool JackMidiSender::send(const std::vector<unsigned char> &message)
 {
     const unsigned char size = static_cast<unsigned char>(message.size());
     if (jack_ringbuffer_write_space(m_queue) < 1u + size)
-        return;
+        return false;
     jack_ringbuffer_write(m_queue, reinterpret_cast<const char *>(&size), 1);
     jack_ringbuffer_write(m_queue, reinterpret_cast<const char *>(message.data()), size);
+    return true;
 }
 
 int JackMidiSender::process(jack_nframes_t frames, void *self)
@@ -63,7 +71,9 @@ int JackMidiSender::process(jack_nframes_t frames, void *self)
         && jack_ringbuffer_read_space(sender->m_queue) >= 1u + size) {
         jack_ringbuffer_read_advance(sender->m_queue, 1);
         jack_ringbuffer_read(sender->m_queue, reinterpret_cast<char *>(message), size);
-        jack_midi_event_write(buffer, 0, message, size);
+        if (jack_midi_event_write(buffer, 0, message, size) != 0)
+            sender->m_unsent.fetch_add(1);
     }
+    sender->m_cycles.fetch_add(1);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <jack/ringbuffer.h>
 #include <jack/types.h>
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 // A program that plays MIDI, for tests and benchmarks: a JACK client with one output port.
@@ -25,7 +27,14 @@ public:
     bool isOpen() const { return m_port != nullptr; }
     // Connects the port to the first MIDI input port whose full name contains the text.
     bool connectTo(const QString &text);
-    void send(const std::vector<unsigned char> &message);
+    // Returns false when the message finds no room in the queue to the next cycle.
+    bool send(const std::vector<unsigned char> &message);
+
+    // Cycles run so far. In the server's synchronous mode, once two more cycles have run after
+    // a send() returned, every client has received what it sent.
+    std::uint64_t cycles() const { return m_cycles.load(); }
+    // Messages the port's buffer had no room for in their cycle.
+    int unsent() const { return m_unsent.load(); }
 
 private:
     static int process(jack_nframes_t frames, void *self);
@@ -33,4 +42,6 @@ private:
     jack_client_t *m_client = nullptr;
     jack_port_t *m_port = nullptr;
     jack_ringbuffer_t *m_queue = nullptr;
+    std::atomic<std::uint64_t> m_cycles {0};
+    std::atomic<int> m_unsent {0};
 };

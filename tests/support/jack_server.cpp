@@ -42,6 +42,23 @@ QString JackServer::start()
     m_jackd.setStandardErrorFile(m_home.filePath(QStringLiteral("jackd.log")));
     // A test that crashes takes its server with it.
     m_jackd.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+
+    // JACK servers on one machine share a registry in /dev/shm: one that starts or stops at the
+    // same moment as this one (another test's) can keep it from coming up. Then it starts again.
+    QString failure;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        failure = startOnce(jackd, jackWait, environment);
+        if (failure.isEmpty()) {
+            qputenv("JACK_DEFAULT_SERVER", m_name.toLocal8Bit());
+            return {};
+        }
+    }
+    return failure;
+}
+
+QString JackServer::startOnce(
+    const QString &jackd, const QString &jackWait, const QProcessEnvironment &environment)
+{
     m_jackd.start(jackd,
         {QStringLiteral("-r"), QStringLiteral("-S"), QStringLiteral("-n"), m_name,
             QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
@@ -61,7 +78,6 @@ QString JackServer::start()
         log.open(QIODevice::ReadOnly);
         return QStringLiteral("jackd did not come up: ") + QString::fromLocal8Bit(log.readAll());
     }
-    qputenv("JACK_DEFAULT_SERVER", m_name.toLocal8Bit());
     return {};
 }
 

@@ -27,6 +27,9 @@ public:
     QString name() const { return m_name; }
 
 private:
+    QString startOnce(
+        const QString &jackd, const QString &jackWait, const QProcessEnvironment &environment);
+
     QTemporaryDir m_home;
     QString m_name;
     QProcess m_jackd;

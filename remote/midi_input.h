@@ -24,10 +24,10 @@ std::vector<MidiSystem> compiledMidiSystems();
 // become presses, emitted on the thread the input lives in, in the order they arrived. ALSA and
 // WinMM are reached through RtMidi, whose thread decides and posts each press. JACK is reached
 // through libjack (see JackMidiInput), whose real-time thread only queues the messages that press
-// and wakes this thread, which posts them. Either way the presses posted and not yet emitted are bounded: those
-// beyond kMaxWaitingPresses are dropped rather than queued without end, and every press lost is
-// counted and said (LossLog). When the JACK server goes away, a line says so and the input tries
-// again every kReconnectInterval, with the same port, until the server is back.
+// and wakes this thread, which posts them. Either way the presses posted and not yet emitted are
+// bounded: those beyond kMaxWaitingPresses are dropped rather than queued without end, and every
+// press lost is counted and said (LossLog). When the JACK server goes away, a line says so and the
+// input tries again every kReconnectInterval, with the same port, until the server is back.
 class MidiInput : public QObject
 {
     Q_OBJECT

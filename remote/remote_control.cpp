@@ -161,4 +161,3 @@ std::optional<RemoteControl> controlAtMidiNumber(int number)
     }
     return std::nullopt;
 }
-

@@ -47,4 +47,3 @@ std::optional<RemotePress> pressAtOscAddress(std::string_view address);
 
 int midiNumber(RemoteControl control);
 std::optional<RemoteControl> controlAtMidiNumber(int number);
-

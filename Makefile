@@ -1,11 +1,13 @@
 # LatasRGB: `make run` sets up, builds and starts the program; `make demo` does the same with
-# the virtual board as its port (DEMO_OPTIONS="--osc-port 9000" adds LatasRGB's options);
+# two virtual boards on channels 1 and 2 (BOARDS=N for 1 to 4; DEMO_OPTIONS="--osc-port 9000"
+# adds LatasRGB's options);
 # `make test` sets up, builds and runs every test offscreen; `make package` builds the Debian
 # package into the build folder. `make run` and `make demo` install and build only what the
 # programs need; the other targets install everything.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= /dev/ttyACM0
+BOARDS ?= 2
 
 .PHONY: setup setup-run build run demo test package test-sanitize bench clean firmware flash \
 	windows
@@ -29,11 +31,11 @@ run: setup-run
 	cmake --build $(BUILD) -j $(JOBS) --target latasrgb
 	./$(BUILD)/app/latasrgb
 
-# The virtual board, then LatasRGB on its port: LatasRGB without hardware (Linux).
+# Virtual boards, then LatasRGB with a channel on each: LatasRGB without hardware (Linux).
 demo: setup-run
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target latasrgb latasrgb-placa
-	bash scripts/demo.sh $(BUILD) $(DEMO_OPTIONS)
+	BOARDS=$(BOARDS) bash scripts/demo.sh $(BUILD) $(DEMO_OPTIONS)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

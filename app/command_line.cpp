@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "remote_error.h"
+#include "serial_device.h"
 #include "toolkit_options.h"
 
 #include <QCoreApplication>
@@ -8,9 +9,10 @@
 
 CommandLine::CommandLine()
     : m_port(QStringLiteral("port"),
-        QStringLiteral("Starts on the serial port NAME (/dev/ttyACM0, /dev/ttyUSB0, COM3) "
-                       "instead of the last USB board or COM1."),
-        QStringLiteral("NAME"))
+        QStringLiteral("Starts channel 1 on the serial port NAME (/dev/ttyACM0, /dev/ttyUSB0, "
+                       "COM3) instead of the last USB board or COM1; N=NAME starts channel N (1 "
+                       "to 4) on it. Repeatable, one port per channel."),
+        QStringLiteral("[N=]NAME"))
     , m_manual(QStringLiteral("manual"),
           QStringLiteral("Opens the user manual (in Spanish) in the web browser and exits."))
     , m_oscPort(QStringLiteral("osc-port"),
@@ -56,7 +58,7 @@ QString CommandLine::problemWith(const QStringList &arguments)
         problem = m_parser.isSet(m_port)
             ? QStringLiteral("Unexpected argument '%1'.").arg(stray)
             : QStringLiteral("Unexpected argument '%1' (a port is given as --port %1).").arg(stray);
-    } else {
+    } else if (problem = readPorts(); problem.isEmpty()) {
         try {
             RemoteSettings::from(remoteOptions());
         } catch (const RemoteError &e) {
@@ -80,6 +82,45 @@ bool CommandLine::asksForTextOnly(const QStringList &arguments)
 void CommandLine::process(const QStringList &arguments)
 {
     m_parser.process(arguments);
+    readPorts();
+}
+
+// "NAME" is channel 1's port, "N=NAME" channel N's; the last one given for a channel counts. One
+// port for two channels is refused.
+QString CommandLine::readPorts()
+{
+    m_ports.fill(QString());
+    for (const QString &value : m_parser.values(m_port)) {
+        int channel = 1;
+        QString name = value;
+        const qsizetype equals = value.indexOf(u'=');
+        bool numbered = false;
+        const int number = equals > 0 ? value.left(equals).toInt(&numbered) : 0;
+        if (numbered) {
+            if (number < 1 || number > int(m_ports.size()))
+                return QStringLiteral("--port %1: channel %2 is not one of 1 to %3.")
+                    .arg(value)
+                    .arg(number)
+                    .arg(m_ports.size());
+            channel = number;
+            name = value.mid(equals + 1);
+        }
+        if (name.isEmpty())
+            return QStringLiteral("--port %1: no port named.").arg(value);
+        m_ports[std::size_t(channel - 1)] = name;
+    }
+    for (std::size_t channel = 0; channel < m_ports.size(); ++channel) {
+        for (std::size_t other = 0; other < channel; ++other) {
+            if (!m_ports[channel].isEmpty() && !m_ports[other].isEmpty()
+                && serial::namesSamePort(
+                    m_ports[other].toStdString(), m_ports[channel].toStdString()))
+                return QStringLiteral("--port: %1 given for channels %2 and %3.")
+                    .arg(m_ports[channel])
+                    .arg(other + 1)
+                    .arg(channel + 1);
+        }
+    }
+    return {};
 }
 
 bool CommandLine::asksForManual() const
@@ -87,9 +128,9 @@ bool CommandLine::asksForManual() const
     return m_parser.isSet(m_manual);
 }
 
-QString CommandLine::port() const
+QString CommandLine::port(int channel) const
 {
-    return m_parser.isSet(m_port) ? m_parser.value(m_port) : QString();
+    return m_ports[std::size_t(channel - 1)];
 }
 
 RemoteOptions CommandLine::remoteOptions() const

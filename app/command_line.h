@@ -6,7 +6,10 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-// The program's command line: "--port NAME" starts on that port instead of "COM1"; "--manual"
+#include <array>
+
+// The program's command line: "--port NAME" starts channel 1 on that port instead of "COM1",
+// "--port N=NAME" (repeatable) starts channel N (1 to 4) on it; "--manual"
 // opens the user manual instead of the window; "--osc-port", "--osc-bind", "--midi-in" and
 // "--midi-channel" turn remote control on; "--help" and "--version" print their text and end the
 // process; Qt's own options (-platform, -style...) are left to Qt. Anything else (an unknown
@@ -35,14 +38,20 @@ public:
     // True when the arguments ask for the user manual in place of the window.
     bool asksForManual() const;
 
-    // The port given with "--port"; empty when none is.
-    QString port() const;
+    // The port given with "--port" for channel 1; empty when none is.
+    QString port() const { return port(1); }
+    // The port given for the channel (1 to 4); empty when none is.
+    QString port(int channel) const;
 
     // The remote-control options, as given (checked by RemoteSettings::from()).
     RemoteOptions remoteOptions() const;
 
 private:
+    // The ports of "--port" by channel, or what is wrong with them.
+    QString readPorts();
+
     QCommandLineParser m_parser;
+    std::array<QString, 4> m_ports;
     QCommandLineOption m_port;
     QCommandLineOption m_manual;
     QCommandLineOption m_oscPort;

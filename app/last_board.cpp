@@ -15,7 +15,12 @@
 
 namespace {
 
-constexpr char kBoardKey[] = "lastUsbBoard";
+// Channel 1's key is the one a single board always had; the others are numbered.
+QString boardKey(int channel)
+{
+    return channel == 1 ? QStringLiteral("lastUsbBoard")
+                        : QStringLiteral("lastUsbBoard%1").arg(channel);
+}
 
 #ifdef Q_OS_WIN
 
@@ -75,12 +80,20 @@ std::unique_ptr<QSettings> openSettings()
 } // namespace
 
 LastBoard::LastBoard(QString givenPort, ListPorts listPorts)
-    : m_givenPort(std::move(givenPort))
-    , m_listPorts(std::move(listPorts))
+    : m_listPorts(std::move(listPorts))
 {
+    m_givenPorts[0] = std::move(givenPort);
     // Whatever the settings hold, only a USB device listed under that name is taken (startPort).
-    if (settingsExist())
-        m_board = openSettings()->value(kBoardKey).toString();
+    if (settingsExist()) {
+        const std::unique_ptr<QSettings> settings = openSettings();
+        for (int channel = 1; channel <= kChannels; ++channel)
+            m_boards[std::size_t(channel - 1)] = settings->value(boardKey(channel)).toString();
+    }
+}
+
+void LastBoard::setGivenPort(int channel, const QString &port)
+{
+    m_givenPorts[std::size_t(channel - 1)] = port;
 }
 
 std::vector<serial::PortEntry> LastBoard::ports() const
@@ -92,29 +105,62 @@ std::vector<serial::PortEntry> LastBoard::ports() const
     }
 }
 
-QString LastBoard::startPort() const
+// The remembered board's port for the channel, where that board is plugged in.
+QString LastBoard::remembered(int channel, const std::vector<serial::PortEntry> &ports) const
 {
-    if (!m_givenPort.isEmpty() || m_board.isEmpty())
-        return m_givenPort;
-    for (const serial::PortEntry &port : ports()) {
-        if (port.isUsb() && QString::fromStdString(port.usbDevice) == m_board)
+    const QString &board = m_boards[std::size_t(channel - 1)];
+    if (board.isEmpty())
+        return {};
+    for (const serial::PortEntry &port : ports) {
+        if (port.isUsb() && QString::fromStdString(port.usbDevice) == board)
             return QString::fromStdString(port.name);
     }
     return {};
 }
 
-void LastBoard::portOpened(const QString &portName)
+QString LastBoard::startPort(int channel) const
 {
-    if (portName == m_givenPort)
+    if (const QString &given = m_givenPorts[std::size_t(channel - 1)]; !given.isEmpty())
+        return given;
+    const std::vector<serial::PortEntry> listed = ports();
+    const QString port = remembered(channel, listed);
+    if (port.isEmpty())
+        return {};
+    const auto taken = [&port](const QString &other) {
+        return !other.isEmpty() && serial::namesSamePort(other.toStdString(), port.toStdString());
+    };
+    for (int other = 1; other <= kChannels; ++other) {
+        if (taken(m_givenPorts[std::size_t(other - 1)])
+            || (other < channel && taken(remembered(other, listed))))
+            return {};
+    }
+    return port;
+}
+
+void LastBoard::portOpened(const QString &portName, int channel)
+{
+    if (portName == m_givenPorts[std::size_t(channel - 1)])
         return;
     const std::string name = portName.toStdString();
     for (const serial::PortEntry &port : ports()) {
         if (!port.isUsb() || !serial::namesSamePort(port.name, name))
             continue;
-        m_board = QString::fromStdString(port.usbDevice);
+        const QString board = QString::fromStdString(port.usbDevice);
         // Opened for writing only now: until a board is remembered nothing is created.
-        if (settingsWritable())
-            openSettings()->setValue(kBoardKey, m_board); // written when it goes
+        const std::unique_ptr<QSettings> settings
+            = settingsWritable() ? openSettings() : nullptr; // written when it goes
+        for (int other = 1; other <= kChannels; ++other) {
+            QString &remembered = m_boards[std::size_t(other - 1)];
+            if (other == channel) {
+                remembered = board;
+                if (settings)
+                    settings->setValue(boardKey(other), board);
+            } else if (remembered == board) {
+                remembered.clear();
+                if (settings)
+                    settings->remove(boardKey(other));
+            }
+        }
         return;
     }
 }

@@ -2,6 +2,8 @@
 // (or, asked for, the user manual in the browser).
 #include "application.h"
 #include "browser_opening.h"
+#include "channel_start.h"
+#include "channels.h"
 #include "command_line.h"
 #include "last_board.h"
 #include "main_window.h"
@@ -79,14 +81,9 @@ int main(int argc, char *argv[])
         writeToStandardError(e.message());
         return CommandLine::kUsageExitCode;
     }
-    LastBoard lastBoard(commandLine.port());
-    return Application::run([&lastBoard, &remote] {
-        auto window = std::make_unique<MainWindow>();
-        if (const QString port = lastBoard.startPort(); !port.isEmpty())
-            window->setPortName(port);
-        QObject::connect(window.get(), &MainWindow::portOpened, window.get(),
-            [&lastBoard](const QString &port) { lastBoard.portOpened(port); });
-        remote->pressOn(window.get());
-        return window;
-    });
+    LastBoard lastBoard;
+    Channels channels(Scheduler::qt(), serial::makeDevice());
+    startChannels(channels, lastBoard, commandLine);
+    remote->pressOn(&channels);
+    return Application::run([&channels] { return std::make_unique<MainWindow>(channels); });
 }

@@ -2,7 +2,8 @@
 
 #include "once_log.h"
 
-#include <QAbstractButton>
+#include "error_box.h"
+
 #include <QApplication>
 
 RemotePresses::RemotePresses(
@@ -27,7 +28,7 @@ RemotePresses::RemotePresses(
     }
 }
 
-void RemotePresses::press(RemoteControl control)
+void RemotePresses::press(RemoteControl control, int channel)
 {
     if (QWidget *box = QApplication::activeModalWidget()) {
         if (m_droppedUnder != box) {
@@ -38,10 +39,12 @@ void RemotePresses::press(RemoteControl control)
         }
         return;
     }
-    if (!m_window)
+    if (!m_channels)
         return;
-    const std::string_view name = buttonName(control);
-    if (auto *button = m_window->findChild<QAbstractButton *>(
-            QLatin1StringView(name.data(), qsizetype(name.size()))))
-        button->click();
+    ErrorBox::guard([this, control, channel] {
+        if (channel == 0)
+            m_channels->press(control);
+        else
+            m_channels->pressOn(channel, control);
+    });
 }

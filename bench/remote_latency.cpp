@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
         RemoteSettings settings;
         settings.oscPort = 0;
         RemotePresses remote(settings);
-        remote.pressOn(&program.window);
+        remote.pressOn(&program.window.channels());
         // A plain socket: the sending thread is none of Qt's.
         const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in to {};
@@ -137,7 +137,7 @@ int main(int argc, char *argv[])
     RemoteSettings settings;
     settings.midiIn = QStringLiteral("virtual");
     RemotePresses remote(settings, {MidiSystem::Jack});
-    remote.pressOn(&program.window);
+    remote.pressOn(&program.window.channels());
     JackMidiSender sender;
     if (!sender.connectTo(QStringLiteral("LatasRGB:LatasRGB")))
         return 1;

@@ -2,6 +2,8 @@
 // monotonic time at which the window was first exposed and the resident memory then, and quits.
 // Built twice: as LatasRGB's window, and (BARE_WINDOW) as a bare Qt main window with a menu bar.
 #ifndef BARE_WINDOW
+#include "channel_start.h"
+#include "channels.h"
 #include "command_line.h"
 #include "last_board.h"
 #include "main_window.h"
@@ -63,14 +65,14 @@ int main(int argc, char *argv[])
     window.menuBar()->addAction("A&cerca de...");
     window.resize(964, 529);
 #else
-    // As the program does: its icon, and the port of the last USB board.
+    // As the program does: its icon, and each channel's port from the last USB boards.
     QApplication::setWindowIcon(ProgramIcon::icon());
     CommandLine commandLine;
     commandLine.process(QCoreApplication::arguments());
-    LastBoard lastBoard(commandLine.port());
-    MainWindow window;
-    if (const QString port = lastBoard.startPort(); !port.isEmpty())
-        window.setPortName(port);
+    LastBoard lastBoard;
+    Channels channels(Scheduler::qt(), serial::makeDevice());
+    startChannels(channels, lastBoard, commandLine);
+    MainWindow window(channels);
 #endif
     window.show();
     FirstExpose watcher;

@@ -42,14 +42,22 @@ void ComPort::setPortName(const QString &port)
     // Another name of the open device ("COM1" for /dev/ttyS0) is no change of port.
     if (!m_connected
         || (!gone && serial::namesSamePort(port.toStdString(), m_port.toStdString()))) {
-        m_port = port;
+        rename(port);
         return;
     }
     // A port whose device has gone may refuse the drop of its input; the change of port
     // releases it all the same, so that choosing another port always gets away from it.
     release();
-    m_port = port;
+    rename(port);
     open();
+}
+
+void ComPort::rename(const QString &port)
+{
+    if (port == m_port)
+        return;
+    m_port = port;
+    emit portNameChanged(m_port);
 }
 
 void ComPort::changeSettings(const LineSettings &settings)

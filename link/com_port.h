@@ -76,6 +76,8 @@ public:
 signals:
     // Every open (true) and every close (false), for the connection lamp.
     void connectionChanged(bool connected);
+    // The port's name has changed.
+    void portNameChanged(const QString &portName);
     // Bytes that waited have gone to the driver; emitted from the event loop, never from inside
     // write(). bytesWaiting() is 0 once the output has drained.
     void bytesWritten(qint64 bytes);
@@ -83,6 +85,7 @@ signals:
     void errorOccurred(const ComPortError &error);
 
 private:
+    void rename(const QString &port);
     void changeSettings(const LineSettings &settings);
     void applyConfiguration();
     void applyLineSettings(const LineSettings &settings);

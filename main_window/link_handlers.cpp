@@ -1,15 +1,27 @@
-// The controller link's handlers: the port dialog, activation with its unlock tick, and reset.
+// The controller link's handler: the port dialog of the shown can.
 #include "main_window.h"
 
 #include "ui_main_window.h"
 
+#include "channels.h"
 #include "com_port.h"
 #include "error_box.h"
 #include "port_dialog.h"
 
 void MainWindow::selectPort()
 {
-    PortDialog dialog({m_comPort->portName(), m_comPort->settings()}, m_listPorts);
+    Can &can = m_channels.shownCan();
+    PortDialog dialog({can.port().portName(), can.port().settings()}, m_listPorts);
+    // A port that another channel's board is on is refused, naming that channel.
+    dialog.setPortCheck([this, number = can.number()](const QString &portName) {
+        const int other = m_channels.channelOnPort(portName, number);
+        return other == 0 ? QString()
+                          : QStringLiteral("El puerto %1 ya es el del canal %2. Elija otro puerto "
+                                           "para el canal %3.")
+                                .arg(portName)
+                                .arg(other)
+                                .arg(number);
+    });
     if (dialog.exec() == QDialog::Accepted)
         applyPortSetup(dialog.setup());
 }
@@ -20,48 +32,19 @@ void MainWindow::selectPort()
 // device that has gone. A port that cannot be opened ends it there, with nothing held back.
 void MainWindow::applyPortSetup(const PortSetup &setup)
 {
-    m_comPort->beginUpdate();
+    ComPort &port = m_channels.shownCan().port();
+    port.beginUpdate();
     try {
-        m_comPort->setPortName(setup.portName.isEmpty() ? m_comPort->portName() : setup.portName);
-        m_comPort->setBaudRate(setup.settings.baudRate);
-        m_comPort->setDataBits(setup.settings.dataBits);
-        m_comPort->setStopBits(setup.settings.stopBits);
-        m_comPort->setParity(setup.settings.parity);
-        m_comPort->setFlowControl(setup.settings.flow);
+        port.setPortName(setup.portName.isEmpty() ? port.portName() : setup.portName);
+        port.setBaudRate(setup.settings.baudRate);
+        port.setDataBits(setup.settings.dataBits);
+        port.setStopBits(setup.settings.stopBits);
+        port.setParity(setup.settings.parity);
+        port.setFlowControl(setup.settings.flow);
     } catch (...) {
         // The new port could not be opened: the port is closed, so nothing is left to write.
-        m_comPort->endUpdate();
+        port.endUpdate();
         throw;
     }
-    m_comPort->endUpdate();
-}
-
-void MainWindow::activate()
-{
-    // A new activation is a new attempt: a tick that fails after it gets a box again.
-    ErrorBox::endAllRuns();
-    m_comPort->setBaudRate(Baud9600);
-    m_comPort->setParity(NoParity);
-    m_comPort->setDataBits(Data8);
-    m_comPort->setStopBits(OneStop);
-    m_comPort->open();
-    m_unlockTimer.setEnabled(true);
-}
-
-void MainWindow::onUnlockTick()
-{
-    const Ui::MainWindow &ui = *m_ui;
-    for (Button *button :
-        {ui.redUpButton, ui.redDownButton, ui.greenUpButton, ui.greenDownButton, ui.blueUpButton,
-            ui.blueDownButton, ui.presetBlackButton, ui.presetRedButton, ui.presetGreenButton,
-            ui.presetBlueButton, ui.presetWhiteButton, ui.sequence1Button, ui.pcSequenceButton}) {
-        button->setEnabled(true);
-    }
-    ui.presetBlackButton->performClick();
-    m_unlockTimer.setEnabled(false);
-}
-
-void MainWindow::resetController()
-{
-    send(Command::Reset);
+    port.endUpdate();
 }

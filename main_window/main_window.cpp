@@ -7,6 +7,7 @@
 #include "application.h"
 #include "auto_size.h"
 #include "browser_opening.h"
+#include "channels.h"
 #include "com_port.h"
 #include "error_box.h"
 #include "fonts.h"
@@ -16,76 +17,55 @@
 
 #include <QCoreApplication>
 #include <QDir>
-
 #include <QPointer>
+#include <QShortcut>
 
-#include <chrono>
-
-using namespace std::chrono_literals;
-
-namespace {
-
-// The button of a row of the presets' table: "preset" and the row's OSC name with a capital
-// ("red" gives presetRedButton). A row without its button in the window description is a
-// mistake that every test of the window shows at once.
-Button &presetButton(QWidget &window, const Preset &preset)
-{
-    QString name = QString::fromLatin1(preset.oscName);
-    name = QStringLiteral("preset%1%2Button").arg(name.left(1).toUpper(), name.mid(1));
-    auto *button = window.findChild<Button *>(name);
-    if (!button)
-        qFatal("The window has no button %s for the preset %s", qPrintable(name), preset.name);
-    return *button;
-}
-
-} // namespace
-
-MainWindow::MainWindow(
-    Scheduler &scheduler, std::unique_ptr<serial::Device> device, QWidget *parent)
+MainWindow::MainWindow(Channels &channels, QWidget *parent)
     : QMainWindow(parent)
+    , m_channels(channels)
     , m_ui(std::make_unique<Ui::MainWindow>())
-    , m_scheduler(scheduler)
-    , m_comPort(new ComPort(std::move(device), scheduler, this))
     , m_listPorts(serial::listPortsWithAnnounced)
     , m_userManual(UserManual::find(QCoreApplication::applicationDirPath()))
-    , m_unlockTimer(scheduler, 100ms, this)
-    , m_blackStepTimer(scheduler, 800ms, this)
-    , m_redStepTimer(scheduler, 800ms, this)
-    , m_greenStepTimer(scheduler, 800ms, this)
-    , m_blueStepTimer(scheduler, 800ms, this)
 {
     Fonts::applyToApplication(); // before the widgets exist, so that none is polished twice
     m_ui->setupUi(this);
-    m_comPort->setObjectName(QStringLiteral("comPort"));
-    m_unlockTimer.setObjectName(QStringLiteral("unlockTimer"));
-    m_blackStepTimer.setObjectName(QStringLiteral("blackStepTimer"));
-    m_redStepTimer.setObjectName(QStringLiteral("redStepTimer"));
-    m_greenStepTimer.setObjectName(QStringLiteral("greenStepTimer"));
-    m_blueStepTimer.setObjectName(QStringLiteral("blueStepTimer"));
+    m_unsetMixColour = m_ui->mixPanel->color();
+    m_unsetMixName = m_ui->mixPanel->accessibleName();
     Fonts::applyTo(*this);
     AccessKeys::assignTo(m_ui->mainMenu);
     for (QLineEdit *box : {m_ui->redLevelEdit, m_ui->greenLevelEdit, m_ui->blueLevelEdit,
              m_ui->redLetterEdit, m_ui->greenLetterEdit, m_ui->blueLetterEdit})
         AccessKeys::keepOutOfText(box);
-    // The connection lamp is lit while the port is open.
-    connect(m_comPort, &ComPort::connectionChanged, m_ui->connectionLamp, &Lamp::setLit);
-    // A port opened or closed is a new situation: a timer that fails after it has its box again.
-    connect(m_comPort, &ComPort::connectionChanged, this, [] { ErrorBox::endAllRuns(); });
-    connect(m_comPort, &ComPort::connectionChanged, this, [this](bool open) {
-        if (open)
-            emit portOpened(m_comPort->portName());
-    });
-    connect(m_comPort, &ComPort::errorOccurred, this, &MainWindow::reportLinkFailure);
+    for (int number = 1; number <= Channels::kCount; ++number)
+        watch(m_channels.can(number));
+    connect(&m_channels, &Channels::shownChanged, this, &MainWindow::showCan);
+    connect(&m_channels, &Channels::selectionChanged, this, &MainWindow::showChannelPictures);
     bindEvents();
+    bindShortcuts();
+    showCan();
     AutoSize::fit(*this, *m_ui->clientArea);
     move(97, 100);
 }
 
-MainWindow::~MainWindow() = default;
+// Its own channels are its child, found among its children as its controls are.
+MainWindow::MainWindow(
+    Scheduler &scheduler, std::unique_ptr<serial::Device> device, QWidget *parent)
+    : MainWindow(*new Channels(scheduler, std::move(device)), parent)
+{
+    m_channels.setParent(this);
+}
+
+MainWindow::~MainWindow()
+{
+    // The channels go quiet before the controls that show them go.
+    for (int number = 1; number <= Channels::kCount; ++number)
+        m_channels.can(number).disconnect(this);
+    m_channels.disconnect(this);
+}
 
 void MainWindow::setPortName(const QString &portName)
 {
-    m_comPort->setPortName(portName);
+    m_channels.can(1).port().setPortName(portName);
 }
 
 void MainWindow::setPortList(std::function<std::vector<serial::PortEntry>()> listPorts)
@@ -105,31 +85,9 @@ void MainWindow::bindEvents()
     const Ui::MainWindow &ui = *m_ui;
     const auto run = [this](Handler handler) { return [this, handler] { (this->*handler)(); }; };
 
-    const std::pair<Button *, Handler> buttons[] = {
-        {ui.selectPortButton, &MainWindow::selectPort},
-        {ui.activateButton, &MainWindow::activate},
-        {ui.redUpButton, &MainWindow::stepRedUp},
-        {ui.redDownButton, &MainWindow::stepRedDown},
-        {ui.greenUpButton, &MainWindow::stepGreenUp},
-        {ui.greenDownButton, &MainWindow::stepGreenDown},
-        {ui.blueUpButton, &MainWindow::stepBlueUp},
-        {ui.blueDownButton, &MainWindow::stepBlueDown},
-        {ui.pcSequenceButton, &MainWindow::togglePcSequence},
-        {ui.sequence1Button, &MainWindow::startSequence1},
-        {ui.sequence2Button, &MainWindow::startSequence2},
-        {ui.resetButton, &MainWindow::resetController},
-        {ui.sequence3Button, &MainWindow::startSequence3},
-        {ui.audioRhythmButton, &MainWindow::startAudioRhythm},
-        {ui.sequence4Button, &MainWindow::startSequence4},
-    };
-    for (const auto &[button, handler] : buttons)
-        button->setOnClick(run(handler));
-    // Each preset's button applies its row of the presets' table, bound by member pointer as the
-    // handlers above are.
-    using PresetHandler = void (MainWindow::*)(const Preset &);
-    const PresetHandler apply = &MainWindow::applyPreset;
-    for (const Preset &preset : kPresets)
-        presetButton(*this, preset).setOnClick([this, apply, &preset] { (this->*apply)(preset); });
+    ui.selectPortButton->setOnClick(run(&MainWindow::selectPort));
+    for (const auto &[button, control] : sendingButtons())
+        button->setOnClick([this, control = control] { press(control); });
 
     const std::pair<QAction *, Handler> menu[] = {
         {ui.actionQuit, &MainWindow::quit},
@@ -142,34 +100,52 @@ void MainWindow::bindEvents()
             [handler = run(handler)] { ErrorBox::guard(handler); });
     }
 
-    ui.channelPicture2->setOnClick(run(&MainWindow::showChannel2Unavailable));
-    ui.channelPicture3->setOnClick(run(&MainWindow::showChannel3Unavailable));
-    ui.channelPicture4->setOnClick(run(&MainWindow::showChannel4Unavailable));
+    for (int number = 1; number <= Channels::kCount; ++number) {
+        channelPicture(number)->setOnClick([this, number](Qt::KeyboardModifiers modifiers) {
+            clickChannelPicture(number, modifiers);
+        });
+    }
     ui.creditLabel->setOnClick(run(&MainWindow::toggleLetterBoxes));
 
-    m_unlockTimer.setOnTick(run(&MainWindow::onUnlockTick));
-    m_blackStepTimer.setOnTick(run(&MainWindow::onBlackStepTick));
-    m_redStepTimer.setOnTick(run(&MainWindow::onRedStepTick));
-    m_greenStepTimer.setOnTick(run(&MainWindow::onGreenStepTick));
-    m_blueStepTimer.setOnTick(run(&MainWindow::onBlueStepTick));
+    const std::pair<QLineEdit *, int> levels[]
+        = {{ui.redLevelEdit, 0}, {ui.greenLevelEdit, 1}, {ui.blueLevelEdit, 2}};
+    for (const auto &[box, colour] : levels) {
+        connect(box, &QLineEdit::textChanged, this, [this, colour = colour](const QString &text) {
+            m_channels.shownCan().setLevelText(colour, text);
+        });
+    }
 }
 
-void MainWindow::send(Command command)
+// The channels without a mouse: Ctrl+N shows channel N alone, Ctrl+Shift+N adds it to the
+// selection or takes it out, Ctrl+0 selects every channel that has a board.
+void MainWindow::bindShortcuts()
 {
-    m_comPort->write(QByteArray(commandDigits(command), kCommandCodeLength));
-    // The link works: a failure after this one is news again.
-    ErrorBox::endAllRuns();
+    for (int number = 1; number <= Channels::kCount; ++number) {
+        const auto key = Qt::Key(Qt::Key_0 + number);
+        connect(new QShortcut(QKeySequence(Qt::CTRL | key), this), &QShortcut::activated, this,
+            [this, number] { clickChannelPicture(number, Qt::NoModifier); });
+        connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | key), this),
+            &QShortcut::activated, this,
+            [this, number] { clickChannelPicture(number, Qt::ControlModifier); });
+    }
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this), &QShortcut::activated, this,
+        [this] { m_channels.selectAll(); });
 }
 
-// A failure of the link found in the background (the line took nothing for a second while codes
-// waited): boxed once the running tick has returned, in the run that the retrying sends refused on
-// the stalled line belong to.
-void MainWindow::reportLinkFailure(const ComPortError &error)
+void MainWindow::press(Control control)
 {
-    m_scheduler.afterTick([window = QPointer<MainWindow>(this),
-                              failure = ErrorBox::Failure {error.message(), error.hint()}] {
+    m_channels.press(control);
+}
+
+// A failure of a can's link found in the background (the line took nothing for a second while
+// codes waited): boxed once the running tick has returned, in the run that the retrying sends
+// refused on the stalled line belong to.
+void MainWindow::reportLinkFailure(const Can &can, const QString &message, const QString &hint)
+{
+    m_channels.scheduler().afterTick([window = QPointer<MainWindow>(this), port = &can.port(),
+                                         failure = ErrorBox::Failure {message, hint}] {
         if (window && !Application::terminated())
-            ErrorBox::reportBackground(window->m_comPort, failure);
+            ErrorBox::reportBackground(port, failure);
     });
 }
 
@@ -220,19 +196,13 @@ void MainWindow::showAbout()
         QStringLiteral("LatasRGB - control de latas de LED RGB.\nHecho por el equipo LatasRGB."));
 }
 
-void MainWindow::showChannel2Unavailable()
+// A click shows the channel alone; a Ctrl+click adds it to the selection or takes it out.
+void MainWindow::clickChannelPicture(int number, Qt::KeyboardModifiers modifiers)
 {
-    Notices::showInformation(QStringLiteral("Disponible proximamente"));
-}
-
-void MainWindow::showChannel3Unavailable()
-{
-    Notices::showInformation(QStringLiteral("Disponible proximamente"));
-}
-
-void MainWindow::showChannel4Unavailable()
-{
-    Notices::showInformation(QStringLiteral("Disponible proximamente"));
+    if (modifiers & Qt::ControlModifier)
+        m_channels.toggleSelected(number);
+    else
+        m_channels.show(number);
 }
 
 void MainWindow::toggleLetterBoxes()

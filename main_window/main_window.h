@@ -1,44 +1,49 @@
 #pragma once
 
-#include "command_codes.h"
+#include "controls.h"
 #include "port_list.h"
 #include "scheduler.h"
 #include "serial_device.h"
-#include "timer.h"
 
+#include <QColor>
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-class ComPort;
-class ComPortError;
+class Button;
+class Can;
+class Channels;
+class Picture;
 struct PortSetup;
-struct Preset;
 
 namespace Ui {
 class MainWindow;
 }
 
 // The program's one window. Its controls come from the window description (main_window.ui) and
-// stay its own; the non-visual components (the port and the five timers) are its children, found
-// by their names as the controls are. All run-time state lives in the controls. Every handler is
-// a few lines in the order of the behaviour it carries out; a send hands its code to the port's
-// output and goes on, and a send that fails at once (the port not open, the line known to be
-// stalled, a second of the line already waiting) raises ComPortError and leaves the handler at
-// that point. A failure the output finds later is boxed as the link's own (reportLinkFailure).
+// stay its own. It shows one can of the four channels (Channels) and hands the user's actions to
+// the selected cans: the level boxes, "Color Resultante", the two lamps and the port dialog are
+// the shown can's, every control that sends acts on the selection. The state lives in the cans;
+// the controls show it. A send that fails at once ends the handler that sent; a failure a port's
+// output finds later is boxed as that port's own (reportLinkFailure).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // The scheduler times the five timers; the device is the port's OS backend.
+    // Shows the channels, which outlive it.
+    explicit MainWindow(Channels &channels, QWidget *parent = nullptr);
+    // Shows channels of its own: the scheduler times their timers, the device is channel 1's
+    // port's OS backend.
     explicit MainWindow(Scheduler &scheduler = Scheduler::qt(),
         std::unique_ptr<serial::Device> device = serial::makeDevice(), QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The port that "Activar" opens: "COM1" unless the start names another.
+    Channels &channels() const { return m_channels; }
+
+    // The port that "Activar" opens on channel 1: "COM1" unless the start names another.
     void setPortName(const QString &portName);
     // Where the port dialog finds its ports: the system's serial ports and the announced boards
     // (serial::listPortsWithAnnounced) unless another list is given.
@@ -48,18 +53,30 @@ public:
     void setUserManual(const QString &file);
 
 signals:
-    // The port has opened ("Activar", or "OK" in the port dialog on an open link), under this name.
+    // Channel 1's port has opened ("Activar", or "OK" in the port dialog on an open link), under
+    // this name.
     void portOpened(const QString &portName);
 
 private:
-    struct Step;
+    // The buttons that send, each with its control.
+    std::vector<std::pair<Button *, Control>> sendingButtons() const;
+    Picture *channelPicture(int number) const;
 
     void bindEvents();
-    void send(Command command);
-    void applyPreset(const Preset &preset);
-    void step(const Step &step);
+    void bindShortcuts();
+    void watch(Can &can);
     void applyPortSetup(const PortSetup &setup);
-    void reportLinkFailure(const ComPortError &error);
+    void reportLinkFailure(const Can &can, const QString &message, const QString &hint);
+
+    // Showing the cans
+    void showCan();
+    void showLevels();
+    void showMix();
+    void showUnlocked();
+    void showConnection();
+    void showPcSequence();
+    void showChannelPicture(int number);
+    void showChannelPictures();
 
     // Menu, pictures and the credit label
     void quit();
@@ -67,42 +84,18 @@ private:
     void onManualAnswered(bool opened);
     void showTheory();
     void showAbout();
-    void showChannel2Unavailable();
-    void showChannel3Unavailable();
-    void showChannel4Unavailable();
+    void clickChannelPicture(int number, Qt::KeyboardModifiers modifiers);
     void toggleLetterBoxes();
-    // Controller link
+    // The controller link
     void selectPort();
-    void activate();
-    void onUnlockTick();
-    void resetController();
-    // Channel steps
-    void stepRedUp();
-    void stepRedDown();
-    void stepGreenUp();
-    void stepGreenDown();
-    void stepBlueUp();
-    void stepBlueDown();
-    // Sequences and controller modes
-    void togglePcSequence();
-    void onBlackStepTick();
-    void onRedStepTick();
-    void onGreenStepTick();
-    void onBlueStepTick();
-    void startSequence1();
-    void startSequence2();
-    void startSequence3();
-    void startSequence4();
-    void startAudioRhythm();
+    // Every control that sends: its action on the selected cans.
+    void press(Control control);
 
+    Channels &m_channels;
     std::unique_ptr<Ui::MainWindow> m_ui;
-    Scheduler &m_scheduler;
-    ComPort *const m_comPort;
     std::function<std::vector<serial::PortEntry>()> m_listPorts;
     QString m_userManual;
-    Timer m_unlockTimer;
-    Timer m_blackStepTimer;
-    Timer m_redStepTimer;
-    Timer m_greenStepTimer;
-    Timer m_blueStepTimer;
+    // "Color Resultante" before the shown can's lights were ever set.
+    QColor m_unsetMixColour;
+    QString m_unsetMixName;
 };

@@ -1,6 +1,7 @@
 #include "port_dialog.h"
 
 #include "com_port_error.h"
+#include "notices.h"
 #include "port_watcher.h"
 #include "serial_device.h"
 
@@ -10,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -177,6 +179,20 @@ void PortDialog::readPortsAgain()
     } catch (const Exception &) {
         // Kept as it was: the dialog is open, and its next opening reports the reading error.
     }
+}
+
+void PortDialog::accept()
+{
+    const QString portName = setup().portName;
+    if (const QString refusal
+        = m_portCheck && !portName.isEmpty() ? m_portCheck(portName) : QString();
+        !refusal.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), refusal, QMessageBox::NoButton, this);
+        Notices::setUpOkButton(box);
+        box.exec();
+        return;
+    }
+    QDialog::accept();
 }
 
 PortSetup PortDialog::setup() const

@@ -39,6 +39,13 @@ public:
     // stop bits, parity and flow control chosen ("Custom" flow control keeps the present one).
     PortSetup setup() const;
 
+    // What "OK" checks the selected port with: the reason to refuse it, or nothing. A refused
+    // port is said in a box and the dialog stays open.
+    using PortCheck = std::function<QString(const QString &portName)>;
+    void setPortCheck(PortCheck check) { m_portCheck = std::move(check); }
+
+    void accept() override;
+
 private:
     // Fills the port list. A selected port stays selected while it is listed, under whichever
     // of its names; when it goes, nothing is selected, and nothing is chosen for the user from
@@ -49,6 +56,7 @@ private:
 
     PortSetup m_present;
     ListPorts m_listPorts;
+    PortCheck m_portCheck;
     std::vector<serial::PortEntry> m_ports;
     bool m_selectionLost = false;
     QComboBox *m_portBox;

@@ -92,20 +92,33 @@ QString textFor(const QString &message)
 
 void show(const QString &message, const QString &hint)
 {
+    show(Failure {message, hint});
+}
+
+void show(const Failure &failure)
+{
     if (s_openBox) {
         ++s_suppressed;
-        summariseIn(*s_openBox, message);
+        summariseIn(*s_openBox, failure.message);
+        for (const Failure &other : failure.others) {
+            ++s_suppressed;
+            summariseIn(*s_openBox, other.message);
+        }
         return;
     }
     QMessageBox box(QMessageBox::Critical, Application::title(), QString());
-    box.setText(fitToScreen(textFor(message), box.font()));
+    box.setText(fitToScreen(textFor(failure.message), box.font()));
     Notices::setUpOkButton(box);
-    if (!hint.isEmpty())
-        box.setInformativeText(hint);
+    if (!failure.hint.isEmpty())
+        box.setInformativeText(failure.hint);
     s_openBox = &box;
-    s_shownMessage = message;
-    s_shownHint = hint;
+    s_shownMessage = failure.message;
+    s_shownHint = failure.hint;
     s_suppressed = 0;
+    for (const Failure &other : failure.others) {
+        ++s_suppressed;
+        summariseIn(box, other.message);
+    }
     box.exec();
     s_openBox = nullptr;
     s_suppressed = 0;
@@ -115,6 +128,11 @@ std::optional<Failure> failureOf(const std::function<void()> &handler) noexcept
 {
     try {
         handler();
+    } catch (const Exceptions &e) {
+        Failure failure {e.message(), e.hint()};
+        for (const Exception &other : e.others())
+            failure.others.push_back({other.message(), other.hint()});
+        return failure;
     } catch (const Exception &e) {
         return Failure {e.message(), e.hint()};
     } catch (const std::exception &e) {
@@ -128,7 +146,7 @@ std::optional<Failure> failureOf(const std::function<void()> &handler) noexcept
 void guard(const std::function<void()> &handler) noexcept
 {
     if (const std::optional<Failure> failure = failureOf(handler))
-        show(failure->message, failure->hint);
+        show(*failure);
 }
 
 void reportRetrying(const void *source, const Failure &failure)
@@ -139,7 +157,7 @@ void reportRetrying(const void *source, const Failure &failure)
     if (repeat && !s_openBox)
         return; // the user has seen this run's box already
     s_reportedRuns[source] = failure.message;
-    show(failure.message, failure.hint);
+    show(failure);
 }
 
 void reportBackground(const void *source, const Failure &failure)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The default error box and the one guard that every event passes through on its way to a
 // handler. Only one error box is open at a time: a failure while it is open (timers keep ticking
@@ -28,12 +29,17 @@ QString textFor(const QString &message);
 void show(const QString &message, const QString &hint = {});
 
 // What a handler raised: the message (empty when it was no toolkit error or exception) and the
-// hint for the box's second line.
+// hint for the box's second line; the others raised with it (Exceptions), counted under it.
 struct Failure
 {
     QString message;
     QString hint;
+    std::vector<Failure> others = {};
 };
+
+// Shows the failure as show() does, with the others counted in the box as failures while it is
+// open are.
+void show(const Failure &failure);
 
 // Runs a handler and returns what it raised, or nothing when it returned normally.
 std::optional<Failure> failureOf(const std::function<void()> &handler) noexcept;

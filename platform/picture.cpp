@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QPainter>
+
 #include <QSvgRenderer>
+#include <algorithm>
 
 namespace {
 
@@ -53,8 +55,34 @@ void Picture::setSource(const QString &source)
 
 void Picture::setGreyscale(bool greyscale)
 {
+    if (greyscale == m_greyscale)
+        return;
     m_greyscale = greyscale;
     load();
+}
+
+void Picture::setBand(const QColor &colour)
+{
+    if (colour == m_band)
+        return;
+    m_band = colour;
+    update();
+}
+
+void Picture::setFramed(bool framed)
+{
+    if (framed == m_framed)
+        return;
+    m_framed = framed;
+    update();
+}
+
+void Picture::setMarked(bool marked)
+{
+    if (marked == m_marked)
+        return;
+    m_marked = marked;
+    update();
 }
 
 void Picture::load()
@@ -65,9 +93,34 @@ void Picture::load()
 
 void Picture::paintEvent(QPaintEvent *)
 {
-    if (m_picture.isNull())
-        return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), m_picture);
+    if (!m_picture.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), m_picture);
+    }
+    // Every size from the control's own, so that the marks scale with it.
+    const int line = std::max(2, width() / 40);
+    if (m_band.isValid()) {
+        const int bandHeight = std::max(4, height() / 10);
+        const QRect bandRect(0, height() - bandHeight, width(), bandHeight);
+        painter.fillRect(bandRect, m_band);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+        painter.drawRect(bandRect.adjusted(0, 0, -1, -1));
+    }
+    if (m_framed) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), line, Qt::SolidLine,
+            Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(line / 2.0, line / 2.0, -line / 2.0, -line / 2.0));
+    }
+    if (m_marked) {
+        // A triangle pointing at the picture from its left edge.
+        const qreal size = std::max(6, height() / 8);
+        const qreal middle = height() / 2.0;
+        const QPointF corners[] = {{0, middle - size}, {size, middle}, {0, middle + size}};
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Highlight));
+        painter.drawPolygon(corners, 3);
+    }
 }

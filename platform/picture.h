@@ -25,6 +25,16 @@ public:
 
     const QImage &picture() const { return m_picture; }
 
+    // A band of this colour across the picture's foot; none when the colour is invalid.
+    QColor band() const { return m_band; }
+    void setBand(const QColor &colour);
+    // A frame around the picture, in the highlight colour (a selected item).
+    bool isFramed() const { return m_framed; }
+    void setFramed(bool framed);
+    // A mark at the picture's side (the item shown).
+    bool isMarked() const { return m_marked; }
+    void setMarked(bool marked);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -34,4 +44,7 @@ private:
     QString m_source;
     bool m_greyscale = false;
     QImage m_picture;
+    QColor m_band;
+    bool m_framed = false;
+    bool m_marked = false;
 };

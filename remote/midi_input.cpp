@@ -124,8 +124,8 @@ struct MidiCallbacks
     static void post(const unsigned char *message, std::size_t size, void *data)
     {
         auto *input = static_cast<MidiInput *>(data);
-        const std::optional<RemoteControl> control = midiPress(message, size, input->m_channel);
-        if (!control)
+        const std::optional<RemotePress> press = midiPress(message, size, input->m_channel);
+        if (!press)
             return;
         if (input->m_waiting.fetch_add(1) >= MidiInput::kMaxWaitingPresses) {
             input->m_waiting.fetch_sub(1);
@@ -134,9 +134,9 @@ struct MidiCallbacks
         }
         QMetaObject::invokeMethod(
             input,
-            [input, control = *control] {
+            [input, press = *press] {
                 input->m_waiting.fetch_sub(1);
-                emit input->pressed(control);
+                emit input->pressed(press.control, press.channel);
             },
             Qt::QueuedConnection);
     }

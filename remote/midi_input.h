@@ -20,14 +20,14 @@ enum class MidiSystem { Alsa, Jack, WindowsMm };
 // The systems this build has, in the order they are tried: ALSA before JACK.
 std::vector<MidiSystem> compiledMidiSystems();
 
-// MIDI input: the notes and control changes of one channel (midiPress()) become presses,
-// emitted on the thread the input lives in, in the order they arrived. ALSA and WinMM are reached
-// through RtMidi, whose thread decides and posts each press. JACK is reached through libjack
-// (see JackMidiInput), whose real-time thread only queues the messages that press and wakes this
-// thread, which posts them. Either way the presses posted and not yet emitted are bounded: those
-// beyond kMaxWaitingPresses are dropped rather than queued without end, and every press lost is
-// counted and said (LossLog). When the JACK server goes away, a line says so and the input tries
-// again every kReconnectInterval, with the same port, until the server is back.
+// MIDI input: the notes and control changes of one channel and the four after it (midiPress())
+// become presses, emitted on the thread the input lives in, in the order they arrived. ALSA and
+// WinMM are reached through RtMidi, whose thread decides and posts each press. JACK is reached
+// through libjack (see JackMidiInput), whose real-time thread only queues the messages that press
+// and wakes this thread, which posts them. Either way the presses posted and not yet emitted are
+// bounded: those beyond kMaxWaitingPresses are dropped rather than queued without end, and every
+// press lost is counted and said (LossLog). When the JACK server goes away, a line says so and the
+// input tries again every kReconnectInterval, with the same port, until the server is back.
 class MidiInput : public QObject
 {
     Q_OBJECT
@@ -61,7 +61,8 @@ public:
     void setLog(OnceLog::Write write);
 
 signals:
-    void pressed(RemoteControl control);
+    // A press on the selected channels (channel 0) or on channel 1 to 4 alone.
+    void pressed(RemoteControl control, int channel);
 
 private:
     // RtMidi's and libjack's callbacks.

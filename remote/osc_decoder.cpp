@@ -134,14 +134,14 @@ private:
     void message(const osc::ReceivedMessage &message)
     {
         const std::string_view address = message.AddressPattern();
-        const std::optional<RemoteControl> control = controlAtOscAddress(address);
-        if (!control) {
+        const std::optional<RemotePress> press = pressAtOscAddress(address);
+        if (!press) {
             ignore(address, "unknown address");
             return;
         }
         switch (pressValueOf(message)) {
         case PressValue::Press:
-            m_decoded.presses.push_back(*control);
+            m_decoded.presses.push_back(*press);
             break;
         case PressValue::NoPress:
             break;

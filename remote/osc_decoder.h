@@ -26,7 +26,7 @@ struct OscIgnored
 struct OscDecoded
 {
     // In the order of the packet; a bundle's messages run at once, whatever its time tag says.
-    std::vector<RemoteControl> presses;
+    std::vector<RemotePress> presses;
     std::vector<OscIgnored> ignored;
 };
 

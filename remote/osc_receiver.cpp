@@ -96,13 +96,13 @@ void OscReceiver::handle(const QByteArray &datagram)
                 QStringLiteral("beyond the %1 presses waiting").arg(kMaxWaitingPresses));
             return;
         }
-        const RemoteControl control = decoded.presses[i];
+        const RemotePress press = decoded.presses[i];
         ++m_waiting;
         QMetaObject::invokeMethod(
             this,
-            [this, control] {
+            [this, press] {
                 --m_waiting;
-                emit pressed(control);
+                emit pressed(press.control, press.channel);
             },
             Qt::QueuedConnection);
     }

@@ -47,7 +47,8 @@ public:
     void setLog(OnceLog::Write write);
 
 signals:
-    void pressed(RemoteControl control);
+    // A press on the selected channels (channel 0) or on channel 1 to 4 alone.
+    void pressed(RemoteControl control, int channel);
 
 private:
     void readDatagrams();

@@ -12,12 +12,10 @@ namespace {
 class Name
 {
 public:
-    constexpr void append(std::string_view text, bool capital = false)
+    constexpr void append(std::string_view text)
     {
-        for (const char c : text) {
-            m_chars[m_size++] = capital && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-            capital = false;
-        }
+        for (const char c : text)
+            m_chars[m_size++] = c;
     }
     constexpr std::string_view view() const { return {m_chars.data(), m_size}; }
 
@@ -31,55 +29,48 @@ struct Row
     RemoteControl control;
     int midiNumber;
     Name oscAddress;
-    Name buttonName;
 };
 
-constexpr Row control(
-    RemoteControl control, int midiNumber, std::string_view address, std::string_view button)
+constexpr Row control(RemoteControl control, int midiNumber, std::string_view address)
 {
-    Row row {control, midiNumber, {}, {}};
+    Row row {control, midiNumber, {}};
     row.oscAddress.append(address);
-    row.buttonName.append(button);
     return row;
 }
 
-// A preset's control: its address and its button are named after the preset's OSC name in the
-// presets' table ("red": "/latasrgb/preset/red", presetRedButton).
-constexpr Row preset(RemoteControl control, int midiNumber, Command command)
+// A preset's control: its address is named after the preset's OSC name in the presets' table
+// ("red": "/latasrgb/preset/red").
+constexpr Row preset(RemoteControl control, int midiNumber)
 {
-    const std::string_view name = findPreset(command)->oscName;
-    Row row {control, midiNumber, {}, {}};
+    Row row {control, midiNumber, {}};
     row.oscAddress.append("/latasrgb/preset/");
-    row.oscAddress.append(name);
-    row.buttonName.append("preset");
-    row.buttonName.append(name, true);
-    row.buttonName.append("Button");
+    row.oscAddress.append(presetOf(control)->oscName);
     return row;
 }
 
 constexpr Row kRows[] = {
-    preset(RemoteControl::PresetBlack, 36, Command::Black),
-    preset(RemoteControl::PresetRed, 37, Command::Red),
-    preset(RemoteControl::PresetGreen, 38, Command::Green),
-    preset(RemoteControl::PresetBlue, 39, Command::Blue),
-    preset(RemoteControl::PresetWhite, 40, Command::White),
-    preset(RemoteControl::PresetFuchsia, 41, Command::Fuchsia),
-    preset(RemoteControl::PresetYellow, 42, Command::Yellow),
-    preset(RemoteControl::PresetAqua, 43, Command::Aqua),
-    control(RemoteControl::RedUp, 44, "/latasrgb/red/up", "redUpButton"),
-    control(RemoteControl::RedDown, 45, "/latasrgb/red/down", "redDownButton"),
-    control(RemoteControl::GreenUp, 46, "/latasrgb/green/up", "greenUpButton"),
-    control(RemoteControl::GreenDown, 47, "/latasrgb/green/down", "greenDownButton"),
-    control(RemoteControl::BlueUp, 48, "/latasrgb/blue/up", "blueUpButton"),
-    control(RemoteControl::BlueDown, 49, "/latasrgb/blue/down", "blueDownButton"),
-    control(RemoteControl::PcSequence, 50, "/latasrgb/sequence/pc", "pcSequenceButton"),
-    control(RemoteControl::Sequence1, 51, "/latasrgb/sequence/1", "sequence1Button"),
-    control(RemoteControl::Sequence2, 52, "/latasrgb/sequence/2", "sequence2Button"),
-    control(RemoteControl::Sequence3, 53, "/latasrgb/sequence/3", "sequence3Button"),
-    control(RemoteControl::Sequence4, 54, "/latasrgb/sequence/4", "sequence4Button"),
-    control(RemoteControl::AudioRhythm, 55, "/latasrgb/audio", "audioRhythmButton"),
-    control(RemoteControl::Activate, 56, "/latasrgb/activate", "activateButton"),
-    control(RemoteControl::Reset, 57, "/latasrgb/reset", "resetButton"),
+    preset(RemoteControl::PresetBlack, 36),
+    preset(RemoteControl::PresetRed, 37),
+    preset(RemoteControl::PresetGreen, 38),
+    preset(RemoteControl::PresetBlue, 39),
+    preset(RemoteControl::PresetWhite, 40),
+    preset(RemoteControl::PresetFuchsia, 41),
+    preset(RemoteControl::PresetYellow, 42),
+    preset(RemoteControl::PresetAqua, 43),
+    control(RemoteControl::RedUp, 44, "/latasrgb/red/up"),
+    control(RemoteControl::RedDown, 45, "/latasrgb/red/down"),
+    control(RemoteControl::GreenUp, 46, "/latasrgb/green/up"),
+    control(RemoteControl::GreenDown, 47, "/latasrgb/green/down"),
+    control(RemoteControl::BlueUp, 48, "/latasrgb/blue/up"),
+    control(RemoteControl::BlueDown, 49, "/latasrgb/blue/down"),
+    control(RemoteControl::PcSequence, 50, "/latasrgb/sequence/pc"),
+    control(RemoteControl::Sequence1, 51, "/latasrgb/sequence/1"),
+    control(RemoteControl::Sequence2, 52, "/latasrgb/sequence/2"),
+    control(RemoteControl::Sequence3, 53, "/latasrgb/sequence/3"),
+    control(RemoteControl::Sequence4, 54, "/latasrgb/sequence/4"),
+    control(RemoteControl::AudioRhythm, 55, "/latasrgb/audio"),
+    control(RemoteControl::Activate, 56, "/latasrgb/activate"),
+    control(RemoteControl::Reset, 57, "/latasrgb/reset"),
 };
 
 constexpr std::size_t kCount = std::size(kRows);
@@ -96,23 +87,21 @@ constexpr bool rowsAreWhole()
             return false;
         for (std::size_t j = 0; j < i; ++j) {
             if (kRows[i].midiNumber == kRows[j].midiNumber
-                || kRows[i].oscAddress.view() == kRows[j].oscAddress.view()
-                || kRows[i].buttonName.view() == kRows[j].buttonName.view())
+                || kRows[i].oscAddress.view() == kRows[j].oscAddress.view())
                 return false;
         }
     }
     return true;
 }
 static_assert(rowsAreWhole(),
-    "the remote controls need one row each, in the order of RemoteControl, with a MIDI number, "
-    "an OSC address and a button of their own");
+    "the remote controls need one row each, in the order of RemoteControl, with a MIDI number "
+    "and an OSC address of their own");
 
 constexpr std::array<RemoteControlEntry, kCount> makeEntries()
 {
     std::array<RemoteControlEntry, kCount> entries {};
     for (std::size_t i = 0; i < kCount; ++i) {
-        entries[i] = {kRows[i].control, kRows[i].midiNumber, kRows[i].oscAddress.view(),
-            kRows[i].buttonName.view()};
+        entries[i] = {kRows[i].control, kRows[i].midiNumber, kRows[i].oscAddress.view()};
     }
     return entries;
 }
@@ -136,11 +125,25 @@ std::string_view oscAddress(RemoteControl control)
     return remoteControl(control).oscAddress;
 }
 
-std::optional<RemoteControl> controlAtOscAddress(std::string_view address)
+std::optional<RemotePress> pressAtOscAddress(std::string_view address)
 {
+    // "/latasrgb/2/preset/red" is "/latasrgb/preset/red" on channel 2.
+    constexpr std::string_view kRoot = "/latasrgb/";
+    int channel = 0;
+    std::string_view rest = address;
+    if (address.size() > kRoot.size() + 2 && address.substr(0, kRoot.size()) == kRoot
+        && address[kRoot.size()] >= '1' && address[kRoot.size()] <= '0' + kRemoteChannels
+        && address[kRoot.size() + 1] == '/') {
+        channel = address[kRoot.size()] - '0';
+        rest = address.substr(kRoot.size() + 2);
+    } else if (address.substr(0, kRoot.size()) == kRoot) {
+        rest = address.substr(kRoot.size());
+    } else {
+        return std::nullopt;
+    }
     for (const RemoteControlEntry &entry : kEntries) {
-        if (entry.oscAddress == address)
-            return entry.control;
+        if (entry.oscAddress.substr(kRoot.size()) == rest)
+            return RemotePress {entry.control, channel};
     }
     return std::nullopt;
 }
@@ -157,9 +160,4 @@ std::optional<RemoteControl> controlAtMidiNumber(int number)
             return entry.control;
     }
     return std::nullopt;
-}
-
-std::string_view buttonName(RemoteControl control)
-{
-    return remoteControl(control).buttonName;
 }

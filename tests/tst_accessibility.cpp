@@ -101,10 +101,12 @@ void TestAccessibility::namesAndDescriptions_data()
         {"connectionLamp", "Lámpara de conexión", "Desconectado", QAccessible::Indicator},
         {"pcSequenceLamp", "Lámpara de Secuencia PC1", "Apagada: la secuencia no se repite",
             QAccessible::Indicator},
-        {"channelPicture1", "Canal 1", "La lata en uso", QAccessible::Graphic},
-        {"channelPicture2", "Canal 2", "Disponible próximamente", QAccessible::Graphic},
-        {"channelPicture3", "Canal 3", "Disponible próximamente", QAccessible::Graphic},
-        {"channelPicture4", "Canal 4", "Disponible próximamente", QAccessible::Graphic},
+        // A channel's picture says its board and its colour, and whether it is shown and selected.
+        {"channelPicture1", "Canal 1", "Placa en %port; mostrado; seleccionado",
+            QAccessible::Graphic},
+        {"channelPicture2", "Canal 2", "Sin placa", QAccessible::Graphic},
+        {"channelPicture3", "Canal 3", "Sin placa", QAccessible::Graphic},
+        {"channelPicture4", "Canal 4", "Sin placa", QAccessible::Graphic},
         {"mixPanel", "Ningún color todavía",
             "Color resultante: el último color elegido para las luces", QAccessible::Border},
         {"creditLabel", "Autoría: LatasRGB",
@@ -129,7 +131,8 @@ void TestAccessibility::namesAndDescriptions()
     QWidget *widget = rig.window->findChild<QWidget *>(control);
     QVERIFY(widget);
     QCOMPARE(accessibleName(widget), name);
-    QCOMPARE(accessibleDescription(widget), description);
+    QCOMPARE(accessibleDescription(widget),
+        QString(description).replace(QStringLiteral("%port"), rig.board.path()));
     QCOMPARE(accessibleOf(widget)->role(), QAccessible::Role(role));
 }
 

@@ -1,6 +1,7 @@
 // The program's command line: the port it starts on, what asks only for a text, that a port
 // given there changes nothing about the start but the name "Activar" opens, and where "--manual"
 // finds the user manual, hands it to the system's opener and what it answers then.
+#include "channels.h"
 #include "command_line.h"
 #include "fake_opener.h"
 #include "main_window.h"
@@ -23,8 +24,10 @@ std::unique_ptr<MainWindow> startWith(const QStringList &options, VirtualSchedul
     CommandLine commandLine;
     commandLine.process(QStringList {"latasrgb"} + options);
     auto window = std::make_unique<MainWindow>(clock, std::make_unique<serial::PosixDevice>());
-    if (!commandLine.port().isEmpty())
-        window->setPortName(commandLine.port());
+    for (int channel = 1; channel <= Channels::kCount; ++channel) {
+        if (!commandLine.port(channel).isEmpty())
+            window->channels().can(channel).port().setPortName(commandLine.port(channel));
+    }
     return window;
 }
 
@@ -56,6 +59,7 @@ private slots:
     void manualBesideTheProgram();
     void manualFromTheCommandLine_data();
     void manualFromTheCommandLine();
+    void portsOfTheChannels();
     void wrongCommandLines_data();
     void wrongCommandLines();
     void wrongCommandLineEndsWithoutADisplay_data();
@@ -90,6 +94,19 @@ void TestCommandLine::portToStartOn()
     QVERIFY(!ui.comPort->isOpen());
     QVERIFY(!ui.redUpButton->isEnabled());
     QVERIFY(boxes.records().isEmpty());
+}
+
+// "--port N=NAME" gives channel N its port; "--port NAME" is channel 1's.
+void TestCommandLine::portsOfTheChannels()
+{
+    VirtualScheduler clock;
+    const auto window = startWith(
+        {"--port", "3=/dev/ttyUSB3", "--port", "/dev/ttyACM0", "--port", "2=COM2"}, clock);
+    const Channels &channels = window->channels();
+    QCOMPARE(channels.can(1).port().portName(), QStringLiteral("/dev/ttyACM0"));
+    QCOMPARE(channels.can(2).port().portName(), QStringLiteral("COM2"));
+    QCOMPARE(channels.can(3).port().portName(), QStringLiteral("/dev/ttyUSB3"));
+    QVERIFY(!channels.can(4).hasBoard());
 }
 
 void TestCommandLine::missingPortFailsOnlyOnActivar()
@@ -258,6 +275,20 @@ void TestCommandLine::wrongCommandLines_data()
         << QStringList {"--bogus"} << "latasrgb: Unknown option 'bogus'." + help;
     QTest::newRow("--port without its name")
         << QStringList {"--port"} << "latasrgb: Missing value after '--port'." + help;
+    QTest::newRow("ports of several channels") << QStringList {"--port", "/dev/ttyACM0", "--port",
+        "2=/dev/ttyACM1", "--port=4=COM7"} << "";
+    QTest::newRow("channel 5") << QStringList {"--port", "5=/dev/ttyACM1"}
+                               << "latasrgb: --port 5=/dev/ttyACM1: channel 5 is not one of 1 to 4."
+            + help;
+    QTest::newRow("channel 0") << QStringList {"--port", "0=/dev/ttyACM1"}
+                               << "latasrgb: --port 0=/dev/ttyACM1: channel 0 is not one of 1 to 4."
+            + help;
+    QTest::newRow("a channel and no name")
+        << QStringList {"--port", "2="} << "latasrgb: --port 2=: no port named." + help;
+    QTest::newRow("one port for two channels") << QStringList {"--port", "COM3", "--port",
+        "3=COM3"} << "latasrgb: --port: COM3 given for channels 1 and 3." + help;
+    QTest::newRow("one device under two names") << QStringList {"--port", "2=COM1", "--port",
+        "3=/dev/ttyS0"} << "latasrgb: --port: /dev/ttyS0 given for channels 2 and 3." + help;
 }
 
 void TestCommandLine::wrongCommandLines()
@@ -275,6 +306,10 @@ void TestCommandLine::wrongCommandLineEndsWithoutADisplay_data()
     QTest::newRow("unknown option") << QStringList {"--bogus"} << "Unknown option 'bogus'.";
     QTest::newRow("a port without --port")
         << QStringList {"/dev/ttyACM0"} << "Unexpected argument '/dev/ttyACM0'";
+    QTest::newRow("a channel out of range")
+        << QStringList {"--port", "9=/dev/ttyACM0"} << "channel 9 is not one of 1 to 4.";
+    QTest::newRow("one port for two channels") << QStringList {
+        "--port", "1=COM3", "--port", "2=COM3"} << "COM3 given for channels 1 and 2.";
 }
 
 // The program itself, with no display to reach: one clear line and exit code 2, never the

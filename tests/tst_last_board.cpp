@@ -1,5 +1,8 @@
 // The last USB board: which port the window starts on, and what is remembered when a port opens,
 // on a fake device tree with the settings in a folder of the test's own ($XDG_CONFIG_HOME).
+#include "channel_start.h"
+#include "channels.h"
+#include "com_port.h"
 #include "command_line.h"
 #include "fake_system.h"
 #include "last_board.h"
@@ -30,20 +33,19 @@ enum class Change { None, Replugged, Repointed, SettingsAreAFolder, SettingsAreA
 constexpr char kUno[] = "usb-Arduino_Uno_7583-if00";
 constexpr char kMega[] = "usb-Arduino_Mega_9941-if00";
 
-// The window as the program starts it, with the given options, on the virtual clock: the start's
-// port from the last board, and each port that opens handed to it.
+// The window as the program starts it, with the given options, on the virtual clock: each
+// channel's start port from the last boards, and each port that opens handed to them.
 struct Start
 {
     explicit Start(const QStringList &options)
     {
         commandLine.process(QStringList {"latasrgb"} + options);
-        lastBoard = std::make_unique<LastBoard>(commandLine.port());
+        lastBoard = std::make_unique<LastBoard>();
         window = std::make_unique<MainWindow>(clock, std::make_unique<serial::PosixDevice>());
-        if (const QString port = lastBoard->startPort(); !port.isEmpty())
-            window->setPortName(port);
-        QObject::connect(window.get(), &MainWindow::portOpened, window.get(),
-            [this](const QString &port) { lastBoard->portOpened(port); });
+        startChannels(window->channels(), *lastBoard, commandLine);
     }
+
+    Can &can(int channel) const { return window->channels().can(channel); }
 
     // "Activar" and its tick: true when the port opened.
     bool activate()
@@ -125,6 +127,7 @@ private slots:
     void rememberedWhenItsPortOpens_data();
     void rememberedWhenItsPortOpens();
     void nothingWrittenUntilABoardIsRemembered();
+    void eachChannelRemembersItsBoard();
     void settingsThatCannotBeWrittenChangeNothing_data();
     void settingsThatCannotBeWrittenChangeNothing();
 
@@ -133,7 +136,8 @@ private:
     QString settingsFile() const { return m_settings->filePath("LatasRGB/LatasRGB.conf"); }
     void writeSettings(const QByteArray &content) const;
     void makeFifo() const;
-    QString rememberedBoard() const;
+    // The board the file holds for the channel; empty when none.
+    QString rememberedBoard(int channel = 1) const;
 
     std::unique_ptr<QTemporaryDir> m_settings;
 };
@@ -162,12 +166,13 @@ void TestLastBoard::makeFifo() const
 }
 
 // The board as the file holds it (a QSettings of this process would answer from its cache).
-QString TestLastBoard::rememberedBoard() const
+QString TestLastBoard::rememberedBoard(int channel) const
 {
     QFile file(settingsFile());
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray key = "lastUsbBoard=";
+    const QByteArray key = channel == 1 ? QByteArray("lastUsbBoard=")
+                                        : "lastUsbBoard" + QByteArray::number(channel) + "=";
     for (const QByteArray &line : file.readAll().split('\n')) {
         if (line.startsWith(key))
             return QString::fromUtf8(line.mid(key.size()));
@@ -316,6 +321,53 @@ void TestLastBoard::nothingWrittenUntilABoardIsRemembered()
     ui.comPort->setPortName(stable);
     QVERIFY(start.activate());
     QCOMPARE(rememberedBoard(), stable);
+}
+
+// Each channel remembers the USB board that opened on it and starts on it next time; a board that
+// opens on another channel moves there; a port the command line gives any channel is no other
+// channel's start.
+void TestLastBoard::eachChannelRemembersItsBoard()
+{
+    FakeSystem system;
+    PtyController uno;
+    PtyController mega;
+    const QString unoName = system.addUsbBoard("ttyACM0", "Arduino", "Uno", kUno, uno.path());
+    const QString megaName = system.addUsbBoard("ttyACM1", "Arduino", "Mega", kMega, mega.path());
+    const auto activate = [](Start &start, int channel) {
+        start.window->channels().show(channel);
+        return start.activate();
+    };
+    {
+        Start start({});
+        start.can(1).port().setPortName(unoName);
+        start.can(2).port().setPortName(megaName);
+        QVERIFY(activate(start, 1) && activate(start, 2));
+        QCOMPARE(rememberedBoard(1), unoName);
+        QCOMPARE(rememberedBoard(2), megaName);
+    }
+    {
+        Start start({});
+        QCOMPARE(start.can(1).port().portName(), unoName);
+        QCOMPARE(start.can(2).port().portName(), megaName);
+        QVERIFY(!start.can(3).hasBoard());
+        // The Uno moves to channel 3.
+        start.can(1).port().setPortName(QStringLiteral("COM1"));
+        start.can(3).port().setPortName(unoName);
+        QVERIFY(activate(start, 3));
+        QCOMPARE(rememberedBoard(1), QString());
+        QCOMPARE(rememberedBoard(3), unoName);
+    }
+    {
+        Start start({});
+        QCOMPARE(start.can(1).port().portName(), QStringLiteral("COM1"));
+        QCOMPARE(start.can(3).port().portName(), unoName);
+    }
+    {
+        Start start({"--port", "4=" + system.dev() + "/ttyACM0"});
+        QVERIFY(!start.can(3).hasBoard()); // its board is channel 4's now
+        QCOMPARE(start.can(4).port().portName(), system.dev() + "/ttyACM0");
+        QCOMPARE(start.can(2).port().portName(), megaName);
+    }
 }
 
 void TestLastBoard::settingsThatCannotBeWrittenChangeNothing_data()

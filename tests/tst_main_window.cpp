@@ -577,12 +577,6 @@ void TestMainWindow::notices_data()
                             << "Vea Modulo Color en Corvenda 3 y Lodrana"
                             << int(QMessageBox::NoIcon);
     QTest::newRow("about") << "actionAbout" << info << "" << information;
-    QTest::newRow("picture 2") << "channelPicture2" << info << "Disponible proximamente"
-                               << information;
-    QTest::newRow("picture 3") << "channelPicture3" << info << "Disponible proximamente"
-                               << information;
-    QTest::newRow("picture 4") << "channelPicture4" << info << "Disponible proximamente"
-                               << information;
 }
 
 void TestMainWindow::notices()
@@ -610,7 +604,7 @@ void TestMainWindow::notices()
     QCOMPARE(box.buttons, QStringList {"OK"});
     QCOMPARE(rig.board.takeBytes(), QByteArray());
 
-    // The coloured picture and the panel have no handler.
+    // The shown channel's picture and the panel show no box.
     QTest::mouseClick(ui.channelPicture1, Qt::LeftButton);
     QTest::mouseClick(ui.mixPanel, Qt::LeftButton);
     QCOMPARE(boxes.records().size(), 1);

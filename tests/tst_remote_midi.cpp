@@ -88,7 +88,7 @@ struct MidiRig
     explicit MidiRig(const RemoteSettings &settings)
         : remote(settings, kJack)
     {
-        remote.pressOn(rig.window.get());
+        remote.pressOn(&rig.window->channels());
         remote.midi()->setLog([this](const QString &line) { log.append(line); });
     }
 
@@ -187,38 +187,46 @@ void TestRemoteMidi::messagePressesItsControl_data()
 {
     QTest::addColumn<Bytes>("message");
     QTest::addColumn<int>("channel");
-    QTest::addColumn<std::optional<RemoteControl>>("control");
-    const std::optional<RemoteControl> none;
+    QTest::addColumn<std::optional<RemotePress>>("press");
+    const std::optional<RemotePress> none;
     // The first number after the table's: it presses nothing.
     int unused = 0;
     for (const RemoteControlEntry &entry : remoteControls())
         unused = std::max(unused, entry.midiNumber + 1);
     const auto after = static_cast<unsigned char>(unused);
     const auto row
-        = [](const char *name, Bytes message, int channel, std::optional<RemoteControl> control) {
-              QTest::newRow(name) << message << channel << control;
+        = [](const char *name, Bytes message, int channel, std::optional<RemotePress> press) {
+              QTest::newRow(name) << message << channel << press;
           };
-    row("note 36", {0x90, 36, 100}, 1, RemoteControl::PresetBlack);
-    row("note 43", {0x90, 43, 1}, 1, RemoteControl::PresetAqua);
-    row("note 44", {0x90, 44, 127}, 1, RemoteControl::RedUp);
-    row("note 50", {0x90, 50, 64}, 1, RemoteControl::PcSequence);
-    row("note 55", {0x90, 55, 64}, 1, RemoteControl::AudioRhythm);
-    row("note 56", {0x90, 56, 64}, 1, RemoteControl::Activate);
-    row("note 57", {0x90, 57, 64}, 1, RemoteControl::Reset);
+    row("note 36", {0x90, 36, 100}, 1, RemotePress {RemoteControl::PresetBlack});
+    row("note 43", {0x90, 43, 1}, 1, RemotePress {RemoteControl::PresetAqua});
+    row("note 44", {0x90, 44, 127}, 1, RemotePress {RemoteControl::RedUp});
+    row("note 50", {0x90, 50, 64}, 1, RemotePress {RemoteControl::PcSequence});
+    row("note 55", {0x90, 55, 64}, 1, RemotePress {RemoteControl::AudioRhythm});
+    row("note 56", {0x90, 56, 64}, 1, RemotePress {RemoteControl::Activate});
+    row("note 57", {0x90, 57, 64}, 1, RemotePress {RemoteControl::Reset});
     row("note 35", {0x90, 35, 100}, 1, none);
     row("note after the table's", {0x90, after, 100}, 1, none);
     row("velocity 0", {0x90, 37, 0}, 1, none);
     row("note-off", {0x80, 37, 100}, 1, none);
-    row("controller 37 at 64", {0xb0, 37, 64}, 1, RemoteControl::PresetRed);
-    row("controller 37 at 127", {0xb0, 37, 127}, 1, RemoteControl::PresetRed);
+    row("controller 37 at 64", {0xb0, 37, 64}, 1, RemotePress {RemoteControl::PresetRed});
+    row("controller 37 at 127", {0xb0, 37, 127}, 1, RemotePress {RemoteControl::PresetRed});
     row("controller 37 at 63", {0xb0, 37, 63}, 1, none);
     row("controller after the table's", {0xb0, after, 127}, 1, none);
     row("key pressure", {0xa0, 37, 100}, 1, none);
     row("program change", {0xc0, 37}, 1, none);
     row("pitch bend", {0xe0, 37, 100}, 1, none);
-    row("other channel", {0x91, 37, 100}, 1, none);
-    row("channel 2", {0x91, 37, 100}, 2, RemoteControl::PresetRed);
-    row("channel 16", {0x9f, 37, 100}, 16, RemoteControl::PresetRed);
+    // The four MIDI channels after the chosen one press on LatasRGB's channels 1 to 4 alone.
+    row("the next channel: channel 1 alone", {0x91, 37, 100}, 1,
+        RemotePress {RemoteControl::PresetRed, 1});
+    row("four after: channel 4 alone", {0x94, 37, 100}, 1,
+        RemotePress {RemoteControl::PresetRed, 4});
+    row("five after", {0x95, 37, 100}, 1, none);
+    row("the channel before", {0x90, 37, 100}, 2, none);
+    row("channel 2", {0x91, 37, 100}, 2, RemotePress {RemoteControl::PresetRed});
+    row("channel 16", {0x9f, 37, 100}, 16, RemotePress {RemoteControl::PresetRed});
+    row("channel 16 on 13: channel 3 alone", {0x9f, 37, 100}, 13,
+        RemotePress {RemoteControl::PresetRed, 3});
     row("channel 1 while on 16", {0x90, 37, 100}, 16, none);
     row("too long", {0x90, 37, 100, 0}, 1, none);
     row("too short", {0x90, 37}, 1, none);
@@ -230,8 +238,8 @@ void TestRemoteMidi::messagePressesItsControl()
 {
     QFETCH(Bytes, message);
     QFETCH(int, channel);
-    QFETCH(std::optional<RemoteControl>, control);
-    QCOMPARE(midiPress(message.data(), message.size(), channel), control);
+    QFETCH(std::optional<RemotePress>, press);
+    QCOMPARE(midiPress(message.data(), message.size(), channel), press);
 }
 
 // Each control of the remote-control table: a note-on and a controller on its number press it,
@@ -241,8 +249,8 @@ void TestRemoteMidi::everyControlOfTheTableHasItsNumber()
     for (const RemoteControlEntry &entry : remoteControls()) {
         const auto number = static_cast<unsigned char>(entry.midiNumber);
         QCOMPARE(midiNumber(entry.control), entry.midiNumber);
-        QCOMPARE(midiPress(Bytes {0x90, number, 100}.data(), 3, 1), entry.control);
-        QCOMPARE(midiPress(Bytes {0xbf, number, 64}.data(), 3, 16), entry.control);
+        QCOMPARE(midiPress(Bytes {0x90, number, 100}.data(), 3, 1), RemotePress {entry.control});
+        QCOMPARE(midiPress(Bytes {0xbf, number, 64}.data(), 3, 16), RemotePress {entry.control});
     }
 }
 
@@ -275,7 +283,9 @@ void TestRemoteMidi::notesThroughJackReachTheBoard_data()
     QTest::newRow("velocity 0 and note-off")
         << 1 << Messages {{0x90, 37, 0}, {0x80, 37, 100}} << QByteArray();
     QTest::newRow("other channels")
-        << 1 << Messages {{0x91, 37, 100}, {0x9f, 38, 100}} << QByteArray();
+        << 1 << Messages {{0x96, 37, 100}, {0x9f, 38, 100}} << QByteArray();
+    QTest::newRow("the next channel: channel 1 alone")
+        << 1 << Messages {{0x91, 37, 100}} << QByteArray("750");
     QTest::newRow("channel 10") << 10 << Messages {{0x90, 37, 100}, {0x99, 38, 100}}
                                 << QByteArray("800");
     QTest::newRow("steps") << 1 << Messages {{0x90, 40, 100}, {0x90, 45, 100}, {0x90, 49, 100}}

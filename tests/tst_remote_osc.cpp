@@ -2,6 +2,7 @@
 // window's buttons as a click does, and the bytes reach the pseudo-terminal board. What a
 // packet holds, well-formed or not, presses exactly what it should and nothing else; what a
 // flood loses is counted and said.
+#include "cans_rig.h"
 #include "modal_boxes.h"
 #include "osc_decoder.h"
 #include "osc_packets.h"
@@ -35,7 +36,7 @@ struct OscRig
 {
     OscRig()
     {
-        remote.pressOn(rig.window.get());
+        remote.pressOn(&rig.window->channels());
         remote.osc()->setLog([this](const QString &line) { log.append(line); });
     }
 
@@ -128,7 +129,8 @@ class TestRemoteOsc : public QObject
 private slots:
     void eachAddressPressesItsControl_data();
     void eachAddressPressesItsControl();
-    void everyControlOfTheTableHasItsAddressAndButton();
+    void everyControlOfTheTableHasItsAddresses();
+    void addressesOfAChannelActOnItAlone();
     void everyPresetOfTheTableReachesTheBoard_data();
     void everyPresetOfTheTableReachesTheBoard();
     void firstArgumentDecidesThePress_data();
@@ -195,7 +197,7 @@ void TestRemoteOsc::eachAddressPressesItsControl()
     Presses expected;
     for (const QByteArray &address : addresses) {
         packets.append(message(address));
-        expected.append(*controlAtOscAddress(address.toStdString()));
+        expected.append(pressAtOscAddress(address.toStdString())->control);
     }
     QCOMPARE(osc.pressesOf(packets, expected.size()), expected);
     osc.rig.clock.advanceBy(100ms);
@@ -204,16 +206,20 @@ void TestRemoteOsc::eachAddressPressesItsControl()
     QCOMPARE(osc.log, QStringList());
 }
 
-// Each control of the remote-control table: its address presses it, and its button is the
-// window's.
-void TestRemoteOsc::everyControlOfTheTableHasItsAddressAndButton()
+// Each control of the remote-control table: its address presses it on the selected channels,
+// and the same address with a channel after "/latasrgb/" on that channel alone.
+void TestRemoteOsc::everyControlOfTheTableHasItsAddresses()
 {
-    WindowRig rig;
     for (const RemoteControlEntry &entry : remoteControls()) {
         QCOMPARE(oscAddress(entry.control), entry.oscAddress);
-        QCOMPARE(controlAtOscAddress(entry.oscAddress), entry.control);
-        const QString button = QString::fromLatin1(entry.buttonName);
-        QVERIFY2(rig.window->findChild<QAbstractButton *>(button), qPrintable(button));
+        QCOMPARE(pressAtOscAddress(entry.oscAddress), (RemotePress {entry.control, 0}));
+        const std::string rest(entry.oscAddress.substr(std::string_view("/latasrgb/").size()));
+        for (int channel = 1; channel <= kRemoteChannels; ++channel) {
+            const std::string address = "/latasrgb/" + std::to_string(channel) + "/" + rest;
+            QCOMPARE(pressAtOscAddress(address), (RemotePress {entry.control, channel}));
+        }
+        for (const char *wrong : {"/latasrgb/0/", "/latasrgb/5/", "/latasrgb/12/", "/latasrgb//"})
+            QCOMPARE(pressAtOscAddress(wrong + rest), std::nullopt);
     }
 }
 
@@ -596,6 +602,47 @@ void TestRemoteOsc::lossesAreSaidOnceASecondWithTheirCounts()
     QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 2, 10000);
     QCOMPARE(lines[1],
         QString("OSC: 1 press lost in the last second: too many at once (1 for another)"));
+}
+
+// Today's addresses act on the selected channels; "/latasrgb/N/..." on channel N alone, whatever
+// is selected.
+void TestRemoteOsc::addressesOfAChannelActOnItAlone()
+{
+    CansRig cans(3);
+    cans.activateAll();
+    RemotePresses remote(onAFreePort());
+    remote.pressOn(cans.channels.get());
+    QSignalSpy pressed(remote.osc(), &OscReceiver::pressed);
+    QUdpSocket sender;
+    const auto send = [&](const QList<QByteArray> &addresses) {
+        pressed.clear();
+        for (const QByteArray &address : addresses)
+            sender.writeDatagram(message(address), QHostAddress::LocalHost, remote.osc()->port());
+        QVERIFY(QTest::qWaitFor([&] { return pressed.size() == addresses.size(); }, 10000));
+    };
+    QList<QByteArray> bytes {"", "", "", ""};
+    const auto received = [&](const QList<QByteArray> &expected) {
+        // Each board has read its whole codes once it has as many bytes as expected.
+        (void)QTest::qWaitFor(
+            [&] {
+                const QList<QByteArray> taken = cans.takeBytes();
+                for (int i = 0; i < 4; ++i)
+                    bytes[i] += taken[i];
+                return bytes == expected;
+            },
+            5000);
+        const QList<QByteArray> got = bytes;
+        bytes = {"", "", "", ""};
+        return got;
+    };
+
+    cans.channels->show(1);
+    send({"/latasrgb/preset/red", "/latasrgb/2/preset/blue", "/latasrgb/3/sequence/2"});
+    QCOMPARE(received({"750", "850", "135", ""}), (QList<QByteArray> {"750", "850", "135", ""}));
+    cans.channels->toggleSelected(3);
+    send({"/latasrgb/reset", "/latasrgb/1/red/down"});
+    QCOMPARE(received({"999444", "", "999", ""}), (QList<QByteArray> {"999444", "", "999", ""}));
+    QCOMPARE(cans.can(2).levelText(2), QStringLiteral("255"));
 }
 
 QTEST_MAIN(TestRemoteOsc)

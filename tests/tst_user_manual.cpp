@@ -114,6 +114,7 @@ void TestUserManual::boxesOfTheWindow()
     rig.ui.actionTheory->trigger();
     QTest::mouseClick(
         window.findChild<QWidget *>(QStringLiteral("channelPicture2")), Qt::LeftButton);
+    press("presetWhiteButton"); // a channel without a board
 
     QCOMPARE(boxes.records().size(), 10);
     const QStringList missing = unquoted(boxes.records());

@@ -86,7 +86,7 @@ version)
         [ "$printed" = "latasrgb $version" ] ||
             fail "--version printed '$printed', not 'latasrgb $version' ($platform)"
     done
-    env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/latasrgb" --help | grep -q -- '--port <NAME>' ||
+    env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/latasrgb" --help | grep -q -- '--port <\[N=\]NAME>' ||
         fail "--help does not list --port"
     ;;
 manual_pages)

@@ -5,3 +5,8 @@ Exception::Exception(QString message, QString hint)
     , m_hint(std::move(hint))
     , m_what(m_message.toUtf8())
 { }
+
+Exceptions::Exceptions(const Exception &first, std::vector<Exception> others)
+    : Exception(first)
+    , m_others(std::move(others))
+{ }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <vector>
 
 // The toolkit's error class. A handler raises it (or a subclass) to leave at the failing step;
 // the guard around every event shows its message in the default error box.
@@ -21,4 +22,18 @@ private:
     QString m_message;
     QString m_hint;
     QByteArray m_what;
+};
+
+// Several failures of one event, one for each can it acted on: shown as one box, the first
+// failure with the others counted under it.
+class Exceptions : public Exception
+{
+public:
+    // The first failure and the others (at least one).
+    Exceptions(const Exception &first, std::vector<Exception> others);
+
+    const std::vector<Exception> &others() const noexcept { return m_others; }
+
+private:
+    std::vector<Exception> m_others;
 };

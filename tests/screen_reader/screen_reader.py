@@ -55,10 +55,10 @@ EXPECTED = [
     ("text", "Casilla de letra B", "Sin función"),
     (INDICATOR, "Lámpara de conexión", "Desconectado"),
     (INDICATOR, "Lámpara de Secuencia PC1", "Apagada: la secuencia no se repite"),
-    ("image", "Canal 1", "La lata en uso"),
-    ("image", "Canal 2", "Disponible próximamente"),
-    ("image", "Canal 3", "Disponible próximamente"),
-    ("image", "Canal 4", "Disponible próximamente"),
+    ("image", "Canal 1", "Placa en {port}; mostrado; seleccionado"),
+    ("image", "Canal 2", "Sin placa"),
+    ("image", "Canal 3", "Sin placa"),
+    ("image", "Canal 4", "Sin placa"),
     ("frame", "Ningún color todavía",
      "Color resultante: el último color elegido para las luces"),
     ("label", "Autoría: LatasRGB", "Un clic muestra u oculta las casillas de letras R, G y B"),
@@ -252,6 +252,7 @@ def check(latasrgb, processes):
     reader = ScreenReader(wait_for("LatasRGB's window", built_window, START_SECONDS))
 
     for role, name, description in EXPECTED:
+        description = description.replace("{port}", os.ttyname(slave))
         found = reader.find(role, name)
         if found.description != description:
             raise Failure(f"{role} {name!r} is described as {found.description!r}")

@@ -1,9 +1,12 @@
 #include "window_controls.h"
 
+#include "channels.h"
+#include "main_window.h"
+
 namespace {
 
 // The child of that type and name; the only one of the type when no name is given.
-template<class T> T *child(QWidget &parent, const char *name = nullptr)
+template<class T> T *child(QObject &parent, const char *name = nullptr)
 {
     T *found = name ? parent.findChild<T *>(QLatin1String(name)) : parent.findChild<T *>();
     if (!found)
@@ -11,15 +14,24 @@ template<class T> T *child(QWidget &parent, const char *name = nullptr)
     return found;
 }
 
+// The can of channel 1, which the window shows at its start.
+Can &firstCan(QWidget &window)
+{
+    auto *mainWindow = qobject_cast<MainWindow *>(&window);
+    if (!mainWindow)
+        qFatal("Not the main window");
+    return mainWindow->channels().can(1);
+}
+
 } // namespace
 
 WindowControls::WindowControls(QWidget &window)
-    : comPort(child<ComPort>(window))
-    , unlockTimer(child<Timer>(window, "unlockTimer"))
-    , blackStepTimer(child<Timer>(window, "blackStepTimer"))
-    , redStepTimer(child<Timer>(window, "redStepTimer"))
-    , greenStepTimer(child<Timer>(window, "greenStepTimer"))
-    , blueStepTimer(child<Timer>(window, "blueStepTimer"))
+    : comPort(&firstCan(window).port())
+    , unlockTimer(child<Timer>(firstCan(window), "unlockTimer"))
+    , blackStepTimer(child<Timer>(firstCan(window), "blackStepTimer"))
+    , redStepTimer(child<Timer>(firstCan(window), "redStepTimer"))
+    , greenStepTimer(child<Timer>(firstCan(window), "greenStepTimer"))
+    , blueStepTimer(child<Timer>(firstCan(window), "blueStepTimer"))
     , fileMenu(child<QMenu>(window, "fileMenu"))
     , actionQuit(child<QAction>(window, "actionQuit"))
     , actionManual(child<QAction>(window, "actionManual"))

@@ -14,9 +14,10 @@
 #include <QLineEdit>
 #include <QMenu>
 
-// The window's controls and components as tests reach them: each found once by its object name
-// (the port by its type), as the window description names them; never through the window's own
-// members. A name that is missing ends the test program at once.
+// The window's controls as tests reach them: each found once by its object name, as the window
+// description names them; never through the window's own members. The port and the timers are
+// those of channel 1's can, which the window shows at its start. A name that is missing ends the
+// test program at once.
 struct WindowControls
 {
     explicit WindowControls(QWidget &window);

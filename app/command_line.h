@@ -10,10 +10,11 @@ class MainWindow;
 
 // The program's command line: "--port NAME" starts on that port instead of "COM1"; "--manual"
 // opens the user manual instead of the window; "--osc-port", "--osc-bind", "--midi-in" and
-// "--midi-channel" turn remote control on; "--help" and "--version" print their text and end the
-// process; Qt's own options (-platform, -style...) are left to Qt. Anything else (an unknown
-// option, an argument without an option, a value a remote-control option does not take) is
-// refused before a display is needed. Nothing else about the start changes.
+// "--midi-channel" turn remote control on, "--dmx-universe" and "--dmx-address" DMX input; "--help"
+// and "--version" print their text and end the process; Qt's own options (-platform, -style...) are
+// left to Qt. Anything else (an unknown option, an argument without an option, a value a
+// remote-control option does not take) is refused before a display is needed. Nothing else about
+// the start changes.
 class CommandLine
 {
 public:
@@ -53,6 +54,8 @@ private:
     QCommandLineOption m_oscBind;
     QCommandLineOption m_midiIn;
     QCommandLineOption m_midiChannel;
+    QCommandLineOption m_dmxUniverse;
+    QCommandLineOption m_dmxAddress;
     // Qt's own options, hidden from the help: known here, so that the arguments can be checked
     // before the application object takes them out.
     QList<QCommandLineOption> m_toolkitOptions;

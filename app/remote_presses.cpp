@@ -35,6 +35,33 @@ constexpr std::array<const char *, kRemoteControlCount> kButtonNames = {
     "resetButton",
 };
 
+// In the order of Command.
+constexpr std::array<RemoteControl, kCommandCount> kControlsSending = {
+    RemoteControl::RedUp,
+    RemoteControl::RedDown,
+    RemoteControl::GreenUp,
+    RemoteControl::GreenDown,
+    RemoteControl::BlueUp,
+    RemoteControl::BlueDown,
+    RemoteControl::PresetBlack,
+    RemoteControl::PresetRed,
+    RemoteControl::PresetGreen,
+    RemoteControl::PresetBlue,
+    RemoteControl::PresetWhite,
+    RemoteControl::PresetFuchsia,
+    RemoteControl::PresetYellow,
+    RemoteControl::PresetAqua,
+    RemoteControl::Sequence1,
+    RemoteControl::Sequence2,
+    RemoteControl::Sequence3,
+    RemoteControl::Sequence4,
+    RemoteControl::AudioRhythm,
+    RemoteControl::Reset,
+};
+
+// The channel whose fixture drives the window's can.
+constexpr int kDmxChannel = 1;
+
 } // namespace
 
 RemotePresses::RemotePresses(
@@ -57,6 +84,35 @@ RemotePresses::RemotePresses(
         m_midi->open(*settings.midiIn);
         connect(m_midi.get(), &MidiInput::pressed, this, &RemotePresses::press);
     }
+#ifdef LATAS_HAVE_OLA
+    if (settings.dmxUniverse) {
+        m_dmxFollower = std::make_unique<DmxFollower>(
+            kDmxChannel, [this](Command command) { return pressForDmx(command); });
+        m_dmx = std::make_unique<DmxInput>(
+            *settings.dmxUniverse, settings.dmxAddresses, settings.oladPort);
+        connect(m_dmx.get(), &DmxInput::fixtureChanged, this,
+            [this](const DmxFixtureState &state) { m_dmxFollower->follow(state); });
+        m_dmx->start();
+    }
+#endif
+}
+
+RemotePresses::~RemotePresses() = default;
+
+void RemotePresses::pressOn(QWidget *window)
+{
+    m_window = window;
+    if (!window || !m_dmxFollower)
+        return;
+    for (int control = 0; control < kRemoteControlCount; ++control) {
+        if (auto *button = window->findChild<QAbstractButton *>(buttonName(RemoteControl(control))))
+            connect(button, &QAbstractButton::clicked, this, &RemotePresses::pressedOnWindow);
+    }
+}
+
+RemoteControl RemotePresses::controlSending(Command command)
+{
+    return kControlsSending[std::size_t(command)];
 }
 
 const char *RemotePresses::buttonName(RemoteControl control)
@@ -64,7 +120,7 @@ const char *RemotePresses::buttonName(RemoteControl control)
     return kButtonNames[std::size_t(control)];
 }
 
-void RemotePresses::press(RemoteControl control)
+bool RemotePresses::press(RemoteControl control)
 {
     if (QWidget *box = QApplication::activeModalWidget()) {
         if (m_droppedUnder != box) {
@@ -73,10 +129,28 @@ void RemotePresses::press(RemoteControl control)
                 QStringLiteral("remote presses are dropped while a box is open (first: %1)")
                     .arg(QString::fromLatin1(oscAddress(control))));
         }
-        return;
+        return false;
     }
     if (!m_window)
-        return;
-    if (auto *button = m_window->findChild<QAbstractButton *>(buttonName(control)))
-        button->click();
+        return false;
+    auto *button = m_window->findChild<QAbstractButton *>(buttonName(control));
+    if (!button || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+bool RemotePresses::pressForDmx(Command command)
+{
+    m_pressingForDmx = true;
+    const bool pressed = press(controlSending(command));
+    m_pressingForDmx = false;
+    return pressed;
+}
+
+// A button was clicked by anyone but the DMX follower: the board is no longer where it thinks.
+void RemotePresses::pressedOnWindow()
+{
+    if (!m_pressingForDmx)
+        m_dmxFollower->forgetBoard();
 }

@@ -4,6 +4,8 @@
 #include "fixture_codes.h"
 #include "light_show.h"
 
+#include <QFile>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <algorithm>
@@ -107,6 +109,7 @@ private slots:
     void modeRangesCoverEveryValue();
     void framesOfAFixture_data();
     void framesOfAFixture();
+    void qlcFixtureHasTheChannelsAndRanges();
 };
 
 void TestFixtureCodes::roundsToBoardLevels_data()
@@ -308,6 +311,39 @@ void TestFixtureCodes::framesOfAFixture()
         board = plan.after;
     }
     QCOMPARE(sent, codes);
+}
+
+// The fixture definition that consoles (QLC+) load: the four channels in order, and the mode
+// channel's ranges as the program reads them.
+void TestFixtureCodes::qlcFixtureHasTheChannelsAndRanges()
+{
+    QFile file(QStringLiteral(LATAS_QLC_FIXTURE));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    QXmlStreamReader xml(&file);
+    QStringList modeChannels;
+    QList<std::pair<int, int>> ranges;
+    QString channel;
+    bool inMode = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.name() == u"Mode") {
+            inMode = true;
+        } else if (xml.name() == u"Channel" && inMode) {
+            modeChannels.append(xml.readElementText());
+        } else if (xml.name() == u"Channel") {
+            channel = attributes.value("Name").toString();
+        } else if (xml.name() == u"Capability" && channel == u"Mode") {
+            ranges.append({attributes.value("Min").toInt(), attributes.value("Max").toInt()});
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(modeChannels, QStringList({"Red", "Green", "Blue", "Mode"}));
+    QList<std::pair<int, int>> expected;
+    for (const fixture::ModeRange &range : fixture::kModeRanges)
+        expected.append({range.lowest, range.highest});
+    QCOMPARE(ranges, expected);
 }
 
 QTEST_APPLESS_MAIN(TestFixtureCodes)

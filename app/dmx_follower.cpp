@@ -25,11 +25,18 @@ void DmxFollower::send(const DmxFixtureState &state)
 {
     const fixture::Plan plan
         = fixture::plan(m_board, {state.red, state.green, state.blue, state.mode});
+    fixture::Board board = m_board;
     for (Command command : plan.codes) {
-        if (!m_sink(command) || m_next) {
+        if (!m_sink(command)) {
             // Where the board stands now is anybody's guess: the next state, in any range,
             // sends its codes afresh.
             m_board = {};
+            return;
+        }
+        board = {fixture::levelsAfter(board.levels, command), plan.after.mode};
+        if (m_next) {
+            // The newer state goes on from where these codes have left the board.
+            m_board = board;
             return;
         }
     }

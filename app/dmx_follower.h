@@ -25,7 +25,8 @@ public:
     int channel() const { return m_channel; }
     // The fixture's new state: its codes go to the sink at once. A code the sink refuses ends
     // them, and nothing is known of the board any more. A state that comes while the sink runs
-    // (under an error box's loop) ends the codes of the one before, and is followed next.
+    // (under an error box's loop) ends the codes of the one before, and is followed next from
+    // where they left the board.
     void follow(const DmxFixtureState &state);
     // Someone else sent the board a code (a click, another remote input).
     void forgetBoard();

@@ -28,6 +28,10 @@ constexpr std::array<Preset, 8> kPresets = {{
 constexpr std::array<Command, 3> kUp = {Command::RedUp, Command::GreenUp, Command::BlueUp};
 constexpr std::array<Command, 3> kDown = {Command::RedDown, Command::GreenDown, Command::BlueDown};
 
+// A step up needs its level at 245 or below, a step down at 5 or above.
+constexpr int kHighestBeforeUp = 245;
+constexpr int kLowestBeforeDown = 5;
+
 // More than any plan takes: stands for "cannot be stepped to".
 constexpr int kUnreachable = 1000;
 
@@ -95,6 +99,31 @@ std::vector<Command> levelCodes(const std::optional<Levels> &known, const Levels
         codes.push_back(anchor->command);
     appendSteps(anchor ? anchor->levels : *known, to, codes);
     return codes;
+}
+
+std::optional<Levels> levelsAfter(const std::optional<Levels> &levels, Command command)
+{
+    for (const Preset &preset : kPresets) {
+        if (preset.command == command)
+            return preset.levels;
+    }
+    if (!levels)
+        return std::nullopt;
+    for (int channel = 0; channel < 3; ++channel) {
+        Levels moved = *levels;
+        int &level = moved[channel];
+        if (command == kUp[channel]) {
+            if (level <= kHighestBeforeUp)
+                level += kLevelStep;
+            return moved;
+        }
+        if (command == kDown[channel]) {
+            if (level >= kLowestBeforeDown)
+                level -= kLevelStep;
+            return moved;
+        }
+    }
+    return std::nullopt;
 }
 
 const ModeRange &modeRangeAt(int dmxValue)

@@ -55,6 +55,11 @@ int nearestBoardLevel(int dmxValue);
 // hold, the codes start with a preset, which anchors the board. Empty when the board is there.
 std::vector<Command> levelCodes(const std::optional<Levels> &known, const Levels &target);
 
+// The levels a board shows after one more code, as its firmware and the window's steps have them:
+// where a plan cut short has left the board. None after a sequence, the audio rhythm or a reset,
+// or when the levels were not known.
+std::optional<Levels> levelsAfter(const std::optional<Levels> &levels, Command command);
+
 // What the mode channel asks the board to do besides the levels, as the macro channels of DMX
 // fixtures do: each mode holds a range of the channel's values.
 enum class Mode { Levels, Sequence1, Sequence2, Sequence3, Sequence4, AudioRhythm, Reset };

@@ -113,14 +113,16 @@ void TestDmxFollower::someoneElsesCodeForgetsTheBoard()
 }
 
 // Under an error box's loop the next state can come while a code is being sent: the rest of the
-// older codes are dropped and the newer state is sent from an anchor.
+// older codes are dropped and the newer state goes on from where the sent ones left the board.
 void TestDmxFollower::aStateDuringTheSinkEndsTheOlderCodes()
 {
     Recorder recorder;
     QCOMPARE(recorder.codesOf({{1, 0, 0, 0, 0}}), QString("700"));
-    recorder.duringCall = [&] { recorder.follower.follow(stateOf({1, 255, 255, 0, 0})); };
-    QCOMPARE(recorder.codesOf({{1, 20, 0, 0, 0}}), QString("111 150"));
-    QCOMPARE(recorder.follower.board().levels, std::optional(fixture::Levels {255, 255, 0}));
+    recorder.duringCall = [&] { recorder.follower.follow(stateOf({1, 10, 0, 0, 0})); };
+    QCOMPARE(recorder.codesOf({{1, 20, 0, 0, 0}}), QString("111 111"));
+    QCOMPARE(recorder.follower.board().levels, std::optional(fixture::Levels {10, 0, 0}));
+    recorder.duringCall = [&] { recorder.follower.follow(stateOf({1, 10, 0, 0, 0})); };
+    QCOMPARE(recorder.codesOf({{1, 10, 0, 0, 45}}), QString("130 700 111 111"));
 }
 
 // Frames into the universe move the window's levels and send their codes to the board; a click

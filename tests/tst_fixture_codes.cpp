@@ -104,6 +104,8 @@ private slots:
     void levelCodes();
     void fewestCodesToEveryBoardState_data();
     void fewestCodesToEveryBoardState();
+    void levelsAfterACode_data();
+    void levelsAfterACode();
     void modeRanges_data();
     void modeRanges();
     void modeRangesCoverEveryValue();
@@ -215,6 +217,32 @@ void TestFixtureCodes::fewestCodesToEveryBoardState()
         for (const LightShow &board : boards) {
             if (levelsOf(boardAfter(board, codes).levels()) != target)
                 QFAIL(qPrintable(QString("%1 misses its target").arg(codesText(codes))));
+        }
+    }
+}
+
+void TestFixtureCodes::levelsAfterACode_data()
+{
+    QTest::addColumn<Levels>("levels");
+    for (const Levels &levels : {Levels {0, 0, 0}, Levels {5, 245, 250}, Levels {255, 250, 10}})
+        QTest::addRow("%d,%d,%d", levels[0], levels[1], levels[2]) << levels;
+}
+
+// As the board's own logic has them, for every code.
+void TestFixtureCodes::levelsAfterACode()
+{
+    QFETCH(Levels, levels);
+    for (const CommandCode &code : kCommandCodes) {
+        const std::optional<Levels> after = fixture::levelsAfter(levels, code.command);
+        const bool setsLevels
+            = std::find(kLevelCommands.begin(), kLevelCommands.end(), code.command)
+            != kLevelCommands.end();
+        QVERIFY2(after.has_value() == setsLevels, code.digits);
+        if (setsLevels) {
+            QCOMPARE(*after, levelsOf(boardAfter(boardAt(levels), {code.command}).levels()));
+            // Only a preset tells where unknown levels go.
+            QCOMPARE(fixture::levelsAfter(std::nullopt, code.command).has_value(),
+                code.command >= Command::Black);
         }
     }
 }

@@ -26,10 +26,10 @@
 //
 // DMX (Linux): channel 1's fixture drives the window's can by the same presses: its follower
 // (DmxFollower) turns each new state into preset, step and mode presses, and forgets what it knew
-// of the board whenever anything else presses a button (a click, OSC, MIDI). The window's PC
-// sequence and typed levels are not seen: a fixture's next change of mode, or a level the board
-// cannot hold, anchors the board again. (The other channels' fixtures are read, and left alone
-// until the window has cans of its own for them.)
+// of the board whenever anything else presses a button (a click, OSC, MIDI) or a press is
+// dropped. Not seen yet: the PC sequence's presets and typed levels (a step the window refuses
+// for a typed level leaves the follower a step off until its next preset); the can model will
+// see every code. The other channels' fixtures are read and left alone until they have cans.
 class RemotePresses : public QObject
 {
     Q_OBJECT

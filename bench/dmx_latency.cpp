@@ -104,8 +104,11 @@ int main(int argc, char *argv[])
     if (times.empty())
         return 1;
     std::sort(times.begin(), times.end());
+    const auto late
+        = std::count_if(times.begin(), times.end(), [](double time) { return time > 5000; });
     std::printf("DMX frame through olad to the first byte on the board over %zu frames: median "
-                "%.1f us, 99th percentile %.1f us, worst %.1f us (goal: within 5 ms)\n",
-        times.size(), times[times.size() / 2], times[times.size() * 99 / 100], times.back());
+                "%.1f us, 99th percentile %.1f us, worst %.1f us, %zd over 5 ms (goal: within "
+                "5 ms)\n",
+        times.size(), times[times.size() / 2], times[times.size() * 99 / 100], times.back(), late);
     return 0;
 }

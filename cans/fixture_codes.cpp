@@ -1,5 +1,7 @@
 #include "fixture_codes.h"
 
+#include "presets.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -7,23 +9,11 @@ namespace fixture {
 
 namespace {
 
-struct Preset
+// A preset's three levels.
+Levels levelsOf(const Preset &preset)
 {
-    Command command;
-    Levels levels;
-};
-
-// The board's presets in the order of the code table, which breaks ties.
-constexpr std::array<Preset, 8> kPresets = {{
-    {Command::Black, {0, 0, 0}},
-    {Command::Red, {255, 0, 0}},
-    {Command::Green, {0, 255, 0}},
-    {Command::Blue, {0, 0, 255}},
-    {Command::White, {255, 255, 255}},
-    {Command::Fuchsia, {255, 0, 255}},
-    {Command::Yellow, {255, 255, 0}},
-    {Command::Aqua, {0, 255, 255}},
-}};
+    return {preset.red, preset.green, preset.blue};
+}
 
 constexpr std::array<Command, 3> kUp = {Command::RedUp, Command::GreenUp, Command::BlueUp};
 constexpr std::array<Command, 3> kDown = {Command::RedDown, Command::GreenDown, Command::BlueDown};
@@ -85,9 +75,10 @@ std::vector<Command> levelCodes(const std::optional<Levels> &known, const Levels
     const bool stepsAlone = known && areBoardLevels(*known);
     int best = stepsAlone ? stepCount(*known, to) : kUnreachable;
     const Preset *anchor = nullptr;
+    // In the order of the presets' table, which breaks ties.
     for (const Preset &preset : kPresets) {
         // Strictly fewer: steps alone, then the earlier preset, win a tie.
-        const int count = 1 + stepCount(preset.levels, to);
+        const int count = 1 + stepCount(levelsOf(preset), to);
         if (count < best) {
             best = count;
             anchor = &preset;
@@ -97,16 +88,14 @@ std::vector<Command> levelCodes(const std::optional<Levels> &known, const Levels
     std::vector<Command> codes;
     if (anchor)
         codes.push_back(anchor->command);
-    appendSteps(anchor ? anchor->levels : *known, to, codes);
+    appendSteps(anchor ? levelsOf(*anchor) : *known, to, codes);
     return codes;
 }
 
 std::optional<Levels> levelsAfter(const std::optional<Levels> &levels, Command command)
 {
-    for (const Preset &preset : kPresets) {
-        if (preset.command == command)
-            return preset.levels;
-    }
+    if (const Preset *preset = findPreset(command))
+        return levelsOf(*preset);
     if (!levels)
         return std::nullopt;
     for (int channel = 0; channel < 3; ++channel) {

@@ -120,12 +120,8 @@ void FixtureFollower::sendWhatTheLineTakes()
 
     if (more && m_can.port().bytesWaiting() == 0)
         wakeAfter(m_lineFreeAt - m_scheduler.time() - codeTime() - kTimerSlack);
-    if (failure && !Application::terminated()) {
-        m_scheduler.afterTick([follower = QPointer<FixtureFollower>(this), failure = *failure] {
-            if (follower)
-                ErrorBox::reportRetrying(follower.data(), failure);
-        });
-    }
+    if (failure)
+        report(*failure);
 }
 
 // Every code on the can's line books its time, whoever sent it; a code the follower did not
@@ -166,6 +162,19 @@ void FixtureFollower::wakeAfter(std::chrono::microseconds wait)
     m_wake = m_scheduler.start(interval, [this] {
         stopWake();
         sendWhatTheLineTakes();
+    });
+    // The codes wait for the fixture's next change or the output instead: said, as a timer's is.
+    if (m_wake == 0)
+        report({QStringLiteral("Not enough timers available"), QString()});
+}
+
+void FixtureFollower::report(const ErrorBox::Failure &failure)
+{
+    if (Application::terminated())
+        return;
+    m_scheduler.afterTick([follower = QPointer<FixtureFollower>(this), failure] {
+        if (follower)
+            ErrorBox::reportRetrying(follower.data(), failure);
     });
 }
 

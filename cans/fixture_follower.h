@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error_box.h"
 #include "fixture_codes.h"
 
 #include <QObject>
@@ -65,6 +66,8 @@ private:
     void onConnectionChanged(bool open);
     void wakeAfter(std::chrono::microseconds wait);
     void stopWake();
+    // Boxed as a retrying source's failure once the running event has returned.
+    void report(const ErrorBox::Failure &failure);
 
     Can &m_can;
     Scheduler &m_scheduler;

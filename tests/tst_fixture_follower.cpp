@@ -130,6 +130,7 @@ private slots:
     void followsOnlyAnActivatedOpenLink();
     void aPortThatOpensAgainIsAnchored();
     void aFailedSendForgetsTheBoardAndBoxesOncePerRun();
+    void noTimerLeftIsSaid();
     void theWindowShowsWhatTheFixtureDoes();
     void aNewerTargetReplacesTheOlderAtOnce();
     void neverMoreThanTwoCodesWaitForTheLine();
@@ -380,6 +381,21 @@ void TestFixtureFollower::aFailedSendForgetsTheBoardAndBoxesOncePerRun()
     follower.follow({20, 0, 0, 0});
     QCOMPARE(boxes.texts().size(), 2);
     QCOMPARE(board.takeBytes(), QByteArray());
+}
+
+// Codes that must wait for the line and find no timer to wait with: said in a box, once.
+void TestFixtureFollower::noTimerLeftIsSaid()
+{
+    FollowerRig rig;
+    ModalBoxes boxes;
+    rig.cans.clock.setExhausted(true);
+    rig.follower(1).follow({20, 0, 0, 0});
+    rig.follower(1).follow({25, 0, 0, 0});
+    QCOMPARE(boxes.texts(), QStringList("Not enough timers available."));
+    rig.cans.clock.setExhausted(false);
+    rig.follower(1).follow({30, 0, 0, 0});
+    rig.cans.clock.advanceBy(1s);
+    QCOMPARE(rig.cans.can(1).boardLevels(), std::optional(fixture::Levels {30, 0, 0}));
 }
 
 // The levels, "Color Resultante" and the picture follow the fixture, for the shown channel and

@@ -7,7 +7,6 @@
 #include "serial_device.h"
 #include "timer.h"
 
-#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -44,7 +43,7 @@ public:
     // A level as the user typed it; read by the next step.
     void setLevelText(int colour, const QString &text);
     // The colour the lights were last set to; none before the first.
-    std::optional<QColor> mix() const { return m_mix; }
+    std::optional<BgrColor> mix() const { return m_mix; }
 
     // The buttons that "Activar" unlocks have been unlocked.
     bool isUnlocked() const { return m_unlocked; }
@@ -84,7 +83,7 @@ private:
     template<class Action> void named(Action &&action);
     void send(Command command);
     void setLevels(std::int32_t red, std::int32_t green, std::int32_t blue);
-    void setMix(const QColor &colour);
+    void setMix(BgrColor colour);
     void applyPreset(const Preset &preset);
     void applyPreset(Command preset);
     void step(const ControlAction &step);
@@ -101,7 +100,7 @@ private:
     const int m_number;
     ComPort *const m_port;
     std::array<QString, 3> m_levels;
-    std::optional<QColor> m_mix;
+    std::optional<BgrColor> m_mix;
     bool m_unlocked = false;
     bool m_pcSequenceLit = false;
     bool m_namedInFailures = false;

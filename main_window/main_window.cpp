@@ -12,12 +12,10 @@
 #include "error_box.h"
 #include "fonts.h"
 #include "notices.h"
-#include "presets.h"
 #include "user_manual.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QPointer>
 #include <QShortcut>
 
 MainWindow::MainWindow(Channels &channels, QWidget *parent)
@@ -135,18 +133,6 @@ void MainWindow::bindShortcuts()
 void MainWindow::press(Control control)
 {
     m_channels.press(control);
-}
-
-// A failure of a can's link found in the background (the line took nothing for a second while
-// codes waited): boxed once the running tick has returned, in the run that the retrying sends
-// refused on the stalled line belong to.
-void MainWindow::reportLinkFailure(const Can &can, const QString &message, const QString &hint)
-{
-    m_channels.scheduler().afterTick([window = QPointer<MainWindow>(this), port = &can.port(),
-                                         failure = ErrorBox::Failure {message, hint}] {
-        if (window && !Application::terminated())
-            ErrorBox::reportBackground(port, failure);
-    });
 }
 
 // Menu, pictures and the credit label

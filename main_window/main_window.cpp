@@ -67,8 +67,12 @@ MainWindow::MainWindow(
     for (QLineEdit *box : {m_ui->redLevelEdit, m_ui->greenLevelEdit, m_ui->blueLevelEdit,
              m_ui->redLetterEdit, m_ui->greenLetterEdit, m_ui->blueLetterEdit})
         AccessKeys::keepOutOfText(box);
-    // The connection lamp is lit while the port is open.
+    // The connection lamp is lit while the port is open, and blinks while its board starts.
     connect(m_comPort, &ComPort::connectionChanged, m_ui->connectionLamp, &Lamp::setLit);
+    connect(m_comPort, &ComPort::startingChanged, m_ui->connectionLamp, [this](bool starting) {
+        m_ui->connectionLamp->setBlinkingDescription(QStringLiteral("La placa está arrancando"));
+        m_ui->connectionLamp->setBlinking(starting);
+    });
     // A port opened or closed is a new situation: a timer that fails after it has its box again.
     connect(m_comPort, &ComPort::connectionChanged, this, [] { ErrorBox::endAllRuns(); });
     connect(m_comPort, &ComPort::connectionChanged, this, [this](bool open) {

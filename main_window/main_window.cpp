@@ -38,6 +38,8 @@ MainWindow::MainWindow(Channels &channels, QWidget *parent)
         watch(m_channels.can(number));
     connect(&m_channels, &Channels::shownChanged, this, &MainWindow::showCan);
     connect(&m_channels, &Channels::selectionChanged, this, &MainWindow::showChannelPictures);
+    // The connection lamp blinks while the shown can's board starts, and says so.
+    m_ui->connectionLamp->setBlinkingDescription(QStringLiteral("La placa está arrancando"));
     bindEvents();
     bindShortcuts();
     showCan();
@@ -56,8 +58,10 @@ MainWindow::MainWindow(
 MainWindow::~MainWindow()
 {
     // The channels go quiet before the controls that show them go.
-    for (int number = 1; number <= Channels::kCount; ++number)
+    for (int number = 1; number <= Channels::kCount; ++number) {
         m_channels.can(number).disconnect(this);
+        m_channels.can(number).port().disconnect(this);
+    }
     m_channels.disconnect(this);
 }
 

@@ -112,6 +112,7 @@ void MainWindow::watch(Can &can)
     connect(&can, &Can::mixChanged, this, picture);
     connect(&can, &Can::unlockedChanged, this, whenShown(&MainWindow::showUnlocked));
     connect(&can, &Can::connectionChanged, this, whenShown(&MainWindow::showConnection));
+    connect(&can.port(), &ComPort::startingChanged, this, whenShown(&MainWindow::showConnection));
     connect(&can, &Can::connectionChanged, this, picture);
     connect(&can, &Can::pcSequenceLitChanged, this, whenShown(&MainWindow::showPcSequence));
     connect(&can, &Can::boardChanged, this, picture);
@@ -165,9 +166,12 @@ void MainWindow::showUnlocked()
         button->setEnabled(can.accepts(control));
 }
 
+// Lit while the port is open; blinking while its board starts.
 void MainWindow::showConnection()
 {
-    m_ui->connectionLamp->setLit(m_channels.shownCan().port().isOpen());
+    const ComPort &port = m_channels.shownCan().port();
+    m_ui->connectionLamp->setLit(port.isOpen());
+    m_ui->connectionLamp->setBlinking(port.isStarting());
 }
 
 void MainWindow::showPcSequence()

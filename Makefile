@@ -59,6 +59,7 @@ bench: build
 	./$(BUILD)/bench/bench_send_cost 20000
 	./$(BUILD)/bench/bench_stalled_line
 	./$(BUILD)/bench/bench_sequence_period 24
+	./$(BUILD)/bench/bench_four_cans 1000 24
 	xvfb-run -a -s "-screen 0 1280x1024x24" ./$(BUILD)/bench/bench_startup \
 		./$(BUILD)/bench/bench_startup_latasrgb ./$(BUILD)/bench/bench_startup_bare 15
 	xvfb-run -a -s "-screen 0 1280x1024x24" ./$(BUILD)/bench/bench_virtual_board \

@@ -58,6 +58,14 @@ public:
     }
     serial::Readiness readiness() const override { return m_device.readiness(); }
     void purge() override { m_device.purge(); }
+    bool mayRestartBoard() const override { return m_device.mayRestartBoard(); }
+    void startReading() override { m_device.startReading(); }
+    std::size_t readSome(char *data, std::size_t size) override
+    {
+        return m_device.readSome(data, size);
+    }
+    serial::Readiness inputReadiness() const override { return m_device.inputReadiness(); }
+    void stopReading() noexcept override { m_device.stopReading(); }
     void close(std::string_view unsent = {}) noexcept override { m_device.close(unsent); }
 
 private:

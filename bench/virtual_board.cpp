@@ -2,10 +2,14 @@
 // by LatasRGB's window to the board's new levels (the pseudo-terminal, the socket notifier, the
 // board's UART model and the firmware's controller), median and worst over many codes. Then the
 // real latasrgb-placa as its own process: its CPU use over 10 s idle and over 10 s of LatasRGB's
-// PC sequence ("Secuencia PC1") sent to it.
+// PC sequence ("Secuencia PC1") sent to it. Last, how long LatasRGB's port holds its codes after
+// it opens a board that restarts: the real latasrgb-placa restarting as an Uno does, and a board
+// in this process that did not restart and answers the probe.
 #include "virtual_board.h"
+#include "announced_ports.h"
 #include "bench_window.h"
 #include "board_pty.h"
+#include "com_port.h"
 #include "main_window.h"
 #include "serial_device_posix.h"
 
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -131,6 +136,83 @@ void cpuUse(const QString &program)
     board.waitForFinished();
 }
 
+// Opens the port, waits for the end of its wait for the board, closes it; the milliseconds from
+// the opening to that end, or -1 when it did not end within 10 s.
+double heldAfterOpening(const QString &portName)
+{
+    ComPort port(std::make_unique<serial::PosixDevice>());
+    port.setPortName(portName);
+    QEventLoop loop;
+    QObject::connect(&port, &ComPort::startingChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::seconds(10), &loop, &QEventLoop::quit);
+    const Clock::time_point opening = Clock::now();
+    port.open();
+    if (port.isStarting())
+        loop.exec();
+    const Clock::time_point released = Clock::now();
+    const bool ended = !port.isStarting();
+    port.close();
+    return ended ? std::chrono::duration<double, std::milli>(released - opening).count() : -1;
+}
+
+void printHeld(const char *what, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    std::printf("codes held after the opening, %s, %zu openings: median %.2f ms, shortest %.2f "
+                "ms, longest %.2f ms\n",
+        what, ms.size(), ms[ms.size() / 2], ms.front(), ms.back());
+}
+
+void holdTimes(const QString &program, int openings)
+{
+    // The boards announce their ports in a folder of this run's own.
+    QTemporaryDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+
+    QProcess board;
+    board.start(program, QStringList {QStringLiteral("--restart-on-open")});
+    QString port;
+    const QRegularExpression named(QStringLiteral("puerto (\\S+)"));
+    for (int i = 0; i < 100 && port.isEmpty() && board.waitForStarted(); ++i) {
+        board.waitForReadyRead(100);
+        const QRegularExpressionMatch match
+            = named.match(QString::fromLocal8Bit(board.readAllStandardError()));
+        if (match.hasMatch())
+            port = match.captured(1);
+    }
+    if (!port.isEmpty()) {
+        std::vector<double> held;
+        for (int i = 0; i < 5; ++i)
+            held.push_back(heldAfterOpening(port));
+        printHeld("latasrgb-placa --restart-on-open (its boot: 1440 ms)", held);
+    } else {
+        std::printf("latasrgb-placa named no port\n");
+    }
+    board.terminate();
+    board.waitForFinished();
+
+    BoardPty pty;
+    QElapsedTimer started;
+    started.start();
+    VirtualBoard answering(
+        Scheduler::qt(), [&started] { return std::chrono::milliseconds(started.elapsed()); });
+    QObject::connect(&pty, &BoardPty::received, &answering, &VirtualBoard::receive);
+    QObject::connect(&answering, &VirtualBoard::written, &pty, &BoardPty::write);
+    // Announced as restarting, so that the port waits, but running on: it answers the probe.
+    const serial::PortAnnouncement announcement(
+        serial::announceFolder(), pty.slavePath().toStdString(), true);
+    std::vector<double> held;
+    for (int i = 0; i < openings; ++i)
+        held.push_back(heldAfterOpening(QString::fromStdString(announcement.name())));
+    printHeld("a board that did not restart and answers the probe", held);
+
+    if (savedRuntime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -142,5 +224,6 @@ int main(int argc, char *argv[])
     }
     latency(argc > 2 ? std::max(100, std::atoi(argv[2])) : 1000);
     cpuUse(QString::fromLocal8Bit(argv[1]));
+    holdTimes(QString::fromLocal8Bit(argv[1]), 100);
     return 0;
 }

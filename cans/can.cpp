@@ -2,8 +2,8 @@
 
 #include "com_port.h"
 #include "com_port_error.h"
-#include "error_box.h"
 #include "exception.h"
+#include "failures.h"
 #include "number_conversion.h"
 
 #include <chrono>
@@ -151,7 +151,7 @@ void Can::endFailureRuns()
 {
     for (const QObject *source : std::initializer_list<const QObject *> {&m_unlockTimer,
              &m_blackStepTimer, &m_redStepTimer, &m_greenStepTimer, &m_blueStepTimer, m_port})
-        ErrorBox::endRun(source);
+        Failures::endRun(source);
 }
 
 void Can::setLevels(std::int32_t red, std::int32_t green, std::int32_t blue)
@@ -163,7 +163,7 @@ void Can::setLevels(std::int32_t red, std::int32_t green, std::int32_t blue)
 }
 
 // Told each time, also when the colour stays: the lights were set again.
-void Can::setMix(const QColor &colour)
+void Can::setMix(BgrColor colour)
 {
     m_mix = colour;
     emit mixChanged();
@@ -184,14 +184,14 @@ void Can::step(const ControlAction &step)
         setLevels(level[0], level[1], level[2]);
         send(step.command);
     }
-    setMix(toQColor(levelColor(level[0], level[1], level[2])));
+    setMix(levelColor(level[0], level[1], level[2]));
 }
 
 // Sets the colour and writes the three levels before the send, so a failed send leaves the
 // preset's colour and levels shown.
 void Can::applyPreset(const Preset &preset)
 {
-    setMix(toQColor(levelColor(preset.red, preset.green, preset.blue)));
+    setMix(levelColor(preset.red, preset.green, preset.blue));
     setLevels(preset.red, preset.green, preset.blue);
     send(preset.command);
 }

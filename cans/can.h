@@ -8,7 +8,6 @@
 #include "serial_device.h"
 #include "timer.h"
 
-#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -51,7 +50,7 @@ public:
     // A level as the user typed it; read by the next step.
     void setLevelText(int colour, const QString &text);
     // The colour the lights were last set to; none before the first.
-    std::optional<QColor> mix() const { return m_mix; }
+    std::optional<BgrColor> mix() const { return m_mix; }
     // The board's levels as the codes sent have left them, and as the level texts show them;
     // none when they are not known (see above).
     const std::optional<fixture::Levels> &boardLevels() const { return m_boardLevels; }
@@ -101,7 +100,7 @@ private:
     void send(Command command);
     void writeLevelText(int colour, const QString &text);
     void setLevels(std::int32_t red, std::int32_t green, std::int32_t blue);
-    void setMix(const QColor &colour);
+    void setMix(BgrColor colour);
     void applyPreset(const Preset &preset);
     void applyPreset(Command preset);
     void step(const ControlAction &step);
@@ -118,7 +117,7 @@ private:
     const int m_number;
     ComPort *const m_port;
     std::array<QString, 3> m_levels;
-    std::optional<QColor> m_mix;
+    std::optional<BgrColor> m_mix;
     std::optional<fixture::Levels> m_boardLevels;
     bool m_unlocked = false;
     bool m_pcSequenceLit = false;

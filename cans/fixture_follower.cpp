@@ -1,10 +1,8 @@
 #include "fixture_follower.h"
 
-#include "application.h"
 #include "can.h"
 #include "com_port.h"
 #include "controls.h"
-#include "error_box.h"
 #include "scheduler.h"
 
 #include <QPointer>
@@ -49,7 +47,7 @@ FixtureFollower::FixtureFollower(Can &can, Scheduler &scheduler, QObject *parent
 FixtureFollower::~FixtureFollower()
 {
     stopWake();
-    ErrorBox::endRun(this);
+    Failures::endRun(this);
 }
 
 void FixtureFollower::follow(const fixture::Values &values)
@@ -88,7 +86,7 @@ void FixtureFollower::sendWhatTheLineTakes()
     if (m_sending)
         return;
     m_sending = true;
-    std::optional<ErrorBox::Failure> failure;
+    std::optional<Failures::Failure> failure;
     bool more = false;
     while (m_following && m_target && drivesTheBoard()) {
         const std::optional<fixture::Levels> levels = m_anchor ? std::nullopt : m_can.boardLevels();
@@ -103,7 +101,7 @@ void FixtureFollower::sendWhatTheLineTakes()
         }
         m_pressing = true;
         m_ownCodeSent = false;
-        failure = ErrorBox::failureOf([&] { m_can.press(controlSending(plan.codes.front())); });
+        failure = Failures::failureOf([&] { m_can.press(controlSending(plan.codes.front())); });
         m_pressing = false;
         if (failure) {
             // Where the board stands is anybody's guess: the fixture's next change starts afresh.
@@ -130,7 +128,7 @@ void FixtureFollower::onCodeSent()
 {
     m_lineFreeAt = std::max(m_lineFreeAt, m_scheduler.time()) + codeTime();
     // The link works: a failure after this is news again.
-    ErrorBox::endRun(this);
+    Failures::endRun(this);
     if (m_pressing) {
         m_ownCodeSent = true;
         return;
@@ -145,7 +143,7 @@ void FixtureFollower::onConnectionChanged(bool open)
 {
     m_mode.reset();
     m_lineFreeAt = m_scheduler.time();
-    ErrorBox::endRun(this);
+    Failures::endRun(this);
     if (!open)
         return;
     m_following = true;
@@ -168,13 +166,13 @@ void FixtureFollower::wakeAfter(std::chrono::microseconds wait)
         report({QStringLiteral("Not enough timers available"), QString()});
 }
 
-void FixtureFollower::report(const ErrorBox::Failure &failure)
+void FixtureFollower::report(const Failures::Failure &failure)
 {
-    if (Application::terminated())
+    if (Failures::terminated())
         return;
     m_scheduler.afterTick([follower = QPointer<FixtureFollower>(this), failure] {
         if (follower)
-            ErrorBox::reportRetrying(follower.data(), failure);
+            Failures::reportRetrying(follower.data(), failure);
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "error_box.h"
+#include "failures.h"
 #include "fixture_codes.h"
 
 #include <QObject>
@@ -23,8 +23,9 @@ class Scheduler;
 // not while "Activar"'s tick is still to come; the port opening and that tick start it again. A
 // code that anyone else sends the can (a click, the remote control, the PC sequence) wins until
 // the fixture's next change. A code that fails ends the following until that change too; its
-// failure is reported as a retrying source's (ErrorBox::reportRetrying) once the running event
-// has returned: one box per run of failures, which the next code to go through ends.
+// failure is reported as a retrying source's (Failures::reportRetrying, which the error box
+// shows) once the running event has returned: one box per run of failures, which the next code
+// to go through ends.
 //
 // Pacing: a code goes only while nothing waits in the port's output and the line has at most one
 // code booked ahead (each code sent to the can, whoever sent it, books the time it takes at the
@@ -67,7 +68,7 @@ private:
     void wakeAfter(std::chrono::microseconds wait);
     void stopWake();
     // Boxed as a retrying source's failure once the running event has returned.
-    void report(const ErrorBox::Failure &failure);
+    void report(const Failures::Failure &failure);
 
     Can &m_can;
     Scheduler &m_scheduler;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 
 #include <cstdint>
 
-// A colour as the window keeps it: 0x00BBGGRR, red in the low byte.
+// A colour as a can keeps it: 0x00BBGGRR, red in the low byte.
 using BgrColor = std::uint32_t;
 
 // The colour of three channel values: the low 8 bits of each (300 gives 44, -15 gives 241), so
@@ -14,12 +13,6 @@ constexpr BgrColor levelColor(std::int32_t red, std::int32_t green, std::int32_t
 {
     return (static_cast<BgrColor>(red) & 0xFFu) | (static_cast<BgrColor>(green) & 0xFFu) << 8
         | (static_cast<BgrColor>(blue) & 0xFFu) << 16;
-}
-
-inline QColor toQColor(BgrColor color)
-{
-    return QColor(static_cast<int>(color & 0xFFu), static_cast<int>(color >> 8 & 0xFFu),
-        static_cast<int>(color >> 16 & 0xFFu));
 }
 
 // The writing rule: plain decimal, "-" for a negative value ("0", "250", "-15").

@@ -24,6 +24,8 @@ inline const char *comErrorBaseText(serial::Operation operation)
         return "PurgeComm function failed";
     case Operation::ListPorts:
         return "Registry error";
+    case Operation::Read:
+        return "ReadFile function failed";
     }
     return "";
 }

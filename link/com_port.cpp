@@ -1,7 +1,8 @@
 #include "com_port.h"
 
 #include "com_port_error.h"
-#include "output_notifier.h"
+#include "command_codes.h"
+#include "readiness_notifier.h"
 
 namespace {
 
@@ -131,9 +132,16 @@ void ComPort::open()
     }
     m_output.reset();
     m_broken = false;
-    m_notifier = std::make_unique<OutputNotifier>(m_device->readiness(), [this] { moveOutput(); });
+    m_notifier
+        = std::make_unique<ReadinessNotifier>(m_device->readiness(), [this] { moveOutput(); });
     m_connected = true;
+    if (m_updateCount > 0)
+        m_startPending = true;
+    else
+        watchBoardStart();
     emit connectionChanged(true);
+    if (m_starting)
+        emit startingChanged(true);
 }
 
 void ComPort::applyConfiguration()
@@ -148,8 +156,10 @@ void ComPort::close()
     if (!m_connected)
         return;
     onDevice(m_port, [this] { m_device->purge(); });
-    closeDevice();
+    const bool wasStarting = closeDevice();
     m_connected = false;
+    if (wasStarting)
+        emit startingChanged(false);
     emit connectionChanged(false);
 }
 
@@ -162,18 +172,25 @@ void ComPort::release() noexcept
     } catch (const serial::SerialError &) {
         // The device is released below whether or not its input could be dropped.
     }
-    closeDevice();
+    const bool wasStarting = closeDevice();
     m_connected = false;
+    if (wasStarting)
+        emit startingChanged(false);
     emit connectionChanged(false);
 }
 
-void ComPort::closeDevice() noexcept
+// Returns whether the port was waiting for its board's start.
+bool ComPort::closeDevice() noexcept
 {
     stopStallClock();
-    // The notifier goes before the descriptor it watches.
+    // What was held for a board that is still starting stays behind (see the class comment).
+    m_output.dropHeld();
+    // The notifiers go before the descriptor they watch.
     m_notifier.reset();
+    const bool wasStarting = stopWatchingBoardStart();
     m_device->close(m_output.waiting());
     m_output.reset();
+    return wasStarting;
 }
 
 int ComPort::write(const QByteArray &text)
@@ -228,7 +245,7 @@ void ComPort::onStallTime()
         return;
     }
     const bool moved = m_taken > before;
-    if (!moved && !m_output.waiting().empty())
+    if (!moved && m_output.movable() > 0)
         m_output.markStalled();
     followOutput();
     if (moved)
@@ -237,15 +254,15 @@ void ComPort::onStallTime()
         emit errorOccurred(ComPortError(serial::Operation::Write, serial::timedOutCode(), m_port));
 }
 
-// Watches the line while bytes wait, and times it while it is not known to be stalled: from the
-// moment bytes began to wait, or last went.
+// Watches the line while bytes wait to go, and times it while it is not known to be stalled:
+// from the moment bytes began to wait, or last went. Held bytes are not waiting for the line.
 void ComPort::followOutput()
 {
     const bool moved = m_taken != m_takenFollowed;
     m_takenFollowed = m_taken;
     if (moved)
         m_broken = false;
-    const bool waiting = m_connected && !m_output.waiting().empty();
+    const bool waiting = m_connected && m_output.movable() > 0;
     if (m_notifier)
         m_notifier->setEnabled(waiting && !m_broken);
     if (!waiting || m_broken || m_output.stalled()) {
@@ -275,6 +292,89 @@ void ComPort::failInBackground(const serial::SerialError &error)
     emit errorOccurred(ComPortError(error, m_port));
 }
 
+// After the opening of a port whose board may have restarted: the probe goes, and what is
+// written from now on is held until the board greets or the bound has passed.
+void ComPort::watchBoardStart() noexcept
+{
+    m_startPending = false;
+    if (!m_device->mayRestartBoard())
+        return;
+    m_startClock = m_scheduler.start(serial::kLongestBoardStart, [this] { endBoardStart(); });
+    if (m_startClock == 0)
+        return; // a wait without its bound could hold the codes for ever
+    m_greeting.reset();
+    try {
+        // A greeting from before the opening says nothing of this start.
+        m_device->purge();
+        m_device->startReading();
+        m_inputNotifier = std::make_unique<ReadinessNotifier>(
+            m_device->inputReadiness(), [this] { readInput(); });
+        m_inputNotifier->setEnabled(true);
+    } catch (const serial::SerialError &) {
+        stopReadingInput(); // unheard, the board is waited for up to the bound
+    }
+    try {
+        m_output.write(kGreetingProbe, kGreetingProbeLength, writeSome());
+    } catch (const serial::SerialError &) {
+        // A device that fails now fails the held codes too, where it is reported.
+    }
+    m_output.hold();
+    followOutput();
+    m_starting = true;
+}
+
+// What the board wrote: looked through for its greeting, then dropped. A board that floods the
+// line is read a bounded amount each time round the event loop.
+void ComPort::readInput()
+{
+    constexpr std::size_t kMostPerTurn = 4096;
+    char buffer[256];
+    try {
+        for (std::size_t read = 0; read < kMostPerTurn;) {
+            const std::size_t got = m_device->readSome(buffer, sizeof buffer);
+            if (got == 0)
+                return;
+            read += got;
+            if (m_greeting.heard(buffer, got)) {
+                endBoardStart();
+                return;
+            }
+        }
+    } catch (const serial::SerialError &) {
+        stopReadingInput();
+    }
+}
+
+// The board greeted, or the bound has passed: what was held goes at once.
+void ComPort::endBoardStart()
+{
+    if (!stopWatchingBoardStart())
+        return;
+    emit startingChanged(false);
+    if (m_connected)
+        moveOutput();
+}
+
+// Returns whether the port was waiting; the output is no longer held.
+bool ComPort::stopWatchingBoardStart() noexcept
+{
+    m_startPending = false;
+    if (m_startClock != 0)
+        m_scheduler.stop(m_startClock);
+    m_startClock = 0;
+    stopReadingInput();
+    m_output.release();
+    const bool wasStarting = m_starting;
+    m_starting = false;
+    return wasStarting;
+}
+
+void ComPort::stopReadingInput() noexcept
+{
+    m_inputNotifier.reset();
+    m_device->stopReading();
+}
+
 void ComPort::beginUpdate()
 {
     ++m_updateCount;
@@ -285,7 +385,9 @@ void ComPort::endUpdate()
     if (m_updateCount == 0 || --m_updateCount > 0)
         return;
     const bool write = m_heldBack && m_connected;
+    const bool watch = m_startPending && m_connected;
     m_heldBack = false;
+    m_startPending = false;
     if (!write)
         return;
     try {
@@ -295,4 +397,9 @@ void ComPort::endUpdate()
         m_settings = m_applied;
         throw;
     }
+    if (!watch)
+        return;
+    watchBoardStart();
+    if (m_starting)
+        emit startingChanged(true);
 }

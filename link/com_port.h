@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-class OutputNotifier;
+class ReadinessNotifier;
 
 // The serial port component: its name, its line settings, whether it is open, and its output.
 // Setting a value equal to the current one changes nothing. A new value on a closed port is
@@ -32,6 +32,18 @@ class OutputNotifier;
 // of the line. The output watches the line on the event loop of the GUI thread, and its stall
 // clock runs on the scheduler (a virtual clock in tests). A failure found there, outside any
 // write (the line took nothing for kStallTime, the device failed), comes as errorOccurred().
+//
+// A board that restarts when its port opens (an Uno: see serial::Device::mayRestartBoard()) loses
+// what arrives while its bootloader has the line. After opening such a port, once its settings
+// are applied, the port drops unread input, sends the greeting probe (kGreetingProbe) once and
+// reads the line: codes written meanwhile wait in the output, whole and in order, within its
+// limit, and go at once when the board's greeting (kBoardGreeting) comes, or when
+// serial::kLongestBoardStart has passed since the opening for a board that never greets. A board
+// that did not restart and runs the LatasRGB firmware answers the probe at once. Meanwhile
+// isStarting() is true; the stall clock does not run for held codes. A close, or a change of port,
+// drops what was held: a board still starting would lose it, and the close is not held up by it.
+// A read that fails, or cannot start, leaves the wait to its bound. Any other port is never read
+// and nothing waits for it.
 class ComPort : public QObject
 {
     Q_OBJECT
@@ -67,8 +79,10 @@ public:
     void close();
     // Hands the bytes to the output and returns their number; see above.
     int write(const QByteArray &text);
-    // Bytes handed to write() that the driver has not taken yet.
+    // Bytes handed to write() that the driver has not taken yet, held ones included.
     qint64 bytesWaiting() const { return static_cast<qint64>(m_output.waiting().size()); }
+    // Whether the port waits for the board behind it to start (see above).
+    bool isStarting() const { return m_starting; }
 
     void beginUpdate();
     void endUpdate();
@@ -83,6 +97,9 @@ signals:
     void bytesWritten(qint64 bytes);
     // A failure found in the background; the port stays open and later writes report their own.
     void errorOccurred(const ComPortError &error);
+    // The wait for the board's start begins (true, after connectionChanged(true)) or ends (false:
+    // the greeting came, the bound passed, or the port closes, before connectionChanged(false)).
+    void startingChanged(bool starting);
 
 private:
     void rename(const QString &port);
@@ -90,7 +107,7 @@ private:
     void applyConfiguration();
     void applyLineSettings(const LineSettings &settings);
     void release() noexcept;
-    void closeDevice() noexcept;
+    bool closeDevice() noexcept;
 
     serial::WriteSome writeSome();
     void moveOutput();
@@ -98,6 +115,12 @@ private:
     void followOutput();
     void stopStallClock();
     void failInBackground(const serial::SerialError &error);
+
+    void watchBoardStart() noexcept;
+    void readInput();
+    void endBoardStart();
+    bool stopWatchingBoardStart() noexcept;
+    void stopReadingInput() noexcept;
 
     std::unique_ptr<serial::Device> m_device;
     Scheduler &m_scheduler;
@@ -111,9 +134,15 @@ private:
     bool m_heldBack = false; // a change to write to the open port at endUpdate()
 
     serial::Output m_output;
-    std::unique_ptr<OutputNotifier> m_notifier;
+    std::unique_ptr<ReadinessNotifier> m_notifier;
     int m_stallClock = 0; // the scheduler's timer while bytes wait on a line that is not stalled
     std::uint64_t m_taken = 0; // bytes the driver has taken since the port was made
     std::uint64_t m_takenFollowed = 0; // m_taken when the output was last followed
     bool m_broken = false; // failed in the background: not watched until bytes go again
+
+    bool m_starting = false; // the output is held until the board greets
+    bool m_startPending = false; // opened within an update: watched once it is configured
+    int m_startClock = 0; // the scheduler's timer that bounds the wait
+    serial::GreetingWatch m_greeting;
+    std::unique_ptr<ReadinessNotifier> m_inputNotifier;
 };

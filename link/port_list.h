@@ -80,6 +80,11 @@ std::string describePort(const std::string &portName);
 
 // The Linux reading, from the sysfs and device folders given (tests give their own tree).
 std::vector<PortEntry> listPortsIn(const SystemPaths &paths);
+
+// Whether a port name, in any of its forms ("COM1", a kernel name, a stable name or another
+// link), reaches a USB serial device: a board's own USB or an adapter on USB, as sysfs places its
+// tty. Such a board may restart when its port opens (an Uno does). Never fails.
+bool isUsbSerialPort(const std::string &portName);
 #endif
 
 } // namespace serial

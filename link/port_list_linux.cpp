@@ -204,6 +204,19 @@ std::vector<PortEntry> listPorts()
     return listPortsIn(systemPaths());
 }
 
+bool isUsbSerialPort(const std::string &portName)
+{
+    const SystemPaths &paths = systemPaths();
+    const std::string path = posixDevicePath(portName);
+    const std::string classDir = paths.sysfs + "/class/tty/";
+    std::string kernelName = kernelNameOf(path, paths);
+    // A link of another name (a udev rule's /dev/arduino) leads to the kernel's node.
+    if (kernelName.empty() || !exists(classDir + kernelName))
+        kernelName = baseName(resolved(path));
+    return !kernelName.empty() && exists(classDir + kernelName)
+        && isOnUsb(classDir + kernelName, paths.sysfs);
+}
+
 std::string describePort(const std::string &portName)
 {
     if (std::string board = describeAnnouncedPort(portName); !board.empty())

@@ -1,5 +1,7 @@
 #include "serial_device.h"
 
+#include "command_codes.h"
+
 #include <algorithm>
 
 namespace serial {
@@ -24,7 +26,7 @@ std::size_t Output::write(const char *data, std::size_t size, const WriteSome &w
         throw SerialError(Operation::Write, timedOutCode());
     std::size_t taken = 0;
     // Behind bytes that still wait nothing new is offered: the driver has just refused more.
-    while (m_waiting.empty() && taken < size) {
+    while (!m_held && m_waiting.empty() && taken < size) {
         const std::size_t went = std::min(writeSome(data + taken, size - taken), size - taken);
         if (went == 0)
             break;
@@ -37,12 +39,14 @@ std::size_t Output::write(const char *data, std::size_t size, const WriteSome &w
 std::size_t Output::move(const WriteSome &writeSome)
 {
     std::size_t moved = 0;
-    while (!m_waiting.empty()) {
-        const std::size_t went
-            = std::min(writeSome(m_waiting.data(), m_waiting.size()), m_waiting.size());
+    while (movable() > 0) {
+        const std::size_t offered = movable();
+        const std::size_t went = std::min(writeSome(m_waiting.data(), offered), offered);
         if (went == 0)
             break;
         m_waiting.erase(0, went);
+        if (m_held)
+            m_movable -= went;
         moved += went;
     }
     if (moved > 0)
@@ -50,10 +54,56 @@ std::size_t Output::move(const WriteSome &writeSome)
     return moved;
 }
 
+void Output::hold()
+{
+    if (m_held)
+        return;
+    m_held = true;
+    m_movable = m_waiting.size();
+}
+
+void Output::dropHeld()
+{
+    if (m_held)
+        m_waiting.resize(m_movable);
+    m_held = false;
+}
+
 void Output::reset()
 {
     m_waiting.clear();
     m_stalled = false;
+    m_held = false;
+    m_movable = 0;
+}
+
+bool GreetingWatch::heard(const char *data, std::size_t size)
+{
+    if (m_heard)
+        return true;
+    const std::string_view greeting(kBoardGreeting, kBoardGreetingLength);
+    // What may start a greeting from before, then the new bytes a piece at a time, so that
+    // nothing grows with what is read.
+    while (size > 0) {
+        const std::size_t piece = std::min<std::size_t>(size, 256);
+        m_tail.append(data, piece);
+        data += piece;
+        size -= piece;
+        if (m_tail.find(greeting) != std::string::npos) {
+            m_heard = true;
+            m_tail.clear();
+            return true;
+        }
+        if (m_tail.size() >= greeting.size())
+            m_tail.erase(0, m_tail.size() - (greeting.size() - 1));
+    }
+    return false;
+}
+
+void GreetingWatch::reset()
+{
+    m_tail.clear();
+    m_heard = false;
 }
 
 std::chrono::milliseconds closeWait(long queuedBytes, const LineSettings &settings)

@@ -14,13 +14,23 @@
 // The OS side of the serial port, behind one small interface with a POSIX and a Win32 backend.
 // Plain C++ on the OS API, no Qt. Lifecycle: open() a port by its name, then setupQueues(),
 // applyLineSettings() and applyTimeouts() (again whenever a setting changes), writeSome() any
-// number of times, and close(), which also runs on destruction. No call waits on the line except
-// close(), and that one for a bounded time. Every failure throws SerialError with the OS error
-// code of the failed call; the device is left as it was.
+// number of times, and close(), which also runs on destruction. A port is read only between
+// startReading() and stopReading(): readSome() then takes what the board wrote. No call waits on
+// the line except close(), and that one for a bounded time. Every failure throws SerialError with
+// the OS error code of the failed call; the device is left as it was.
 namespace serial {
 
 // Which operation failed; the port component turns each into its message.
-enum class Operation { Open, SetupQueues, SetLineSettings, SetTimeouts, Write, Purge, ListPorts };
+enum class Operation {
+    Open,
+    SetupQueues,
+    SetLineSettings,
+    SetTimeouts,
+    Write,
+    Purge,
+    ListPorts,
+    Read
+};
 
 class SerialError : public std::runtime_error
 {
@@ -35,11 +45,12 @@ private:
     int m_osCode;
 };
 
-// What an event loop waits on before writeSome() can take more: the descriptor becoming
-// writable (POSIX), or the event of the write in flight being signalled (Win32).
+// What an event loop waits on before writeSome() can take more, or readSome() has bytes: the
+// descriptor becoming writable or readable (POSIX), or the event of the write or of the wait for
+// input in flight being signalled (Win32).
 struct Readiness
 {
-    enum Kind { None, Writable, Signalled };
+    enum Kind { None, Writable, Readable, Signalled };
     Kind kind = None;
     std::intptr_t handle = -1;
 };
@@ -73,6 +84,22 @@ public:
     virtual bool isGone() const = 0;
     // Drops unread input (PurgeComm); output already written is left to leave. Throws on failure.
     virtual void purge() = 0;
+    // Whether opening the port may have restarted the board behind it, as an Uno restarts when
+    // the DTR line rises: a USB serial device or a virtual board that says it restarts (POSIX,
+    // where the system raises DTR at every open), a port whose settings raise DTR (Win32). Known
+    // once the line settings are applied; never fails.
+    virtual bool mayRestartBoard() const = 0;
+    // Starts watching the input: from now on inputReadiness() says when readSome() may have
+    // bytes. Throws when the OS refuses.
+    virtual void startReading() = 0;
+    // Takes up to size bytes of what the board wrote, oldest first, and returns their number; 0
+    // when nothing waits. Never waits. Throws when the OS fails the read, and when the device
+    // has gone (a hung-up line reads as its end).
+    virtual std::size_t readSome(char *data, std::size_t size) = 0;
+    // What to wait on for readSome() to have bytes; kind None while the input is not watched.
+    virtual Readiness inputReadiness() const = 0;
+    // Stops watching the input; what arrives from now on waits unread, as on a port never read.
+    virtual void stopReading() noexcept = 0;
     // Lets the bytes not taken yet (handed to writeSome() as room comes) and the driver's queue
     // leave, within closeWait() of them all (see drainOutput()); puts the line's settings back
     // as open() found them and releases the device; never fails. A device that has gone is
@@ -103,6 +130,10 @@ std::size_t outputLimit(const LineSettings &settings);
 // drives the output tells it when the line has taken nothing for kStallTime while bytes waited
 // (markStalled()); from then until bytes go again every send fails at once, whole. A failure
 // is SerialError(Write, timedOutCode()), or the OS's own error passed on.
+// While a board starts, the output can be held: what is sent from then on waits, whole, in order
+// and within the same limit, and none of it is offered to the driver until release(); what waited
+// before the hold goes on as the line takes it. A held output is no stalled line: nothing is
+// offered on purpose.
 // Plain C++ with no clock of its own, so that both backends and their tests drive it alike.
 class Output
 {
@@ -117,18 +148,54 @@ public:
     std::size_t move(const WriteSome &writeSome);
     // The line took nothing for kStallTime while bytes waited.
     void markStalled() { m_stalled = true; }
+    // Holds what is sent from now on (see above); holding again changes nothing.
+    void hold();
+    // Lets everything go again; the next move() offers what was held.
+    void release() { m_held = false; }
+    // Ends the hold without letting what was held go: it is dropped, and what waited from
+    // before the hold still waits.
+    void dropHeld();
 
     bool stalled() const { return m_stalled; }
+    // All the bytes that wait, held ones included.
     const std::string &waiting() const { return m_waiting; }
+    // How many of the waiting bytes the driver may be offered now: all of them, or while held
+    // those that waited before the hold.
+    std::size_t movable() const { return m_held ? m_movable : m_waiting.size(); }
     std::size_t limit() const { return m_limit; }
     void setLimit(std::size_t bytes) { m_limit = bytes; }
-    // A new line (opened or closed): nothing waits, not stalled.
+    // A new line (opened or closed): nothing waits, not stalled, not held.
     void reset();
 
 private:
     std::string m_waiting;
     std::size_t m_limit = outputLimit(LineSettings {});
     bool m_stalled = false;
+    bool m_held = false;
+    std::size_t m_movable = 0; // while held: the waiting bytes from before the hold
+};
+
+// What a board that restarted when its port opened may take, from the opening, before it greets:
+// after this the program stops waiting for a greeting and sends what it held. An Uno's bootloader
+// (optiboot) starts the firmware about 1.44 s after the opening; the older bootloader of many
+// Nanos takes 2 to 2.5 s; a board that never greets (another firmware) costs no more than this.
+inline constexpr std::chrono::milliseconds kLongestBoardStart {3000};
+
+// Finds the board's greeting (kBoardGreeting) in what is read from the line, also when it comes
+// in pieces over several reads and among other bytes. Between reads it keeps fewer bytes than
+// the greeting has.
+class GreetingWatch
+{
+public:
+    // Looks through the next bytes read; true once the greeting has been seen, in these bytes or
+    // before.
+    bool heard(const char *data, std::size_t size);
+    // Forgets what it saw: a new opening of the port.
+    void reset();
+
+private:
+    std::string m_tail; // the last bytes seen, which may start a greeting
+    bool m_heard = false;
 };
 
 // The driver's output queue as a close waits on it. The backends give the OS's own queue and

@@ -1,5 +1,7 @@
 #include "serial_device_posix.h"
 
+#include "announced_ports.h"
+#include "port_list.h"
 #include "serial_device_posix_baud.h"
 #include "system_paths.h"
 
@@ -240,6 +242,8 @@ void PosixDevice::open(const std::string &portName)
     m_fd = fd;
     m_exclusive = exclusive;
     m_lineFound = ::tcgetattr(fd, &m_foundLine) == 0 && readBaudRate(fd, &m_foundRate) == 0;
+    // The system has raised DTR as it opened the device: a board that resets on it has restarted.
+    m_mayRestartBoard = isUsbSerialPort(portName) || announcedPortRestartsOnOpen(portName);
 }
 
 void PosixDevice::setupQueues(int, int)
@@ -293,7 +297,7 @@ void PosixDevice::applyLineSettings(const LineSettings &settings)
 
 void PosixDevice::applyTimeouts(const WriteTimeouts &)
 {
-    // Reads are never made and writes never wait: the output times a stalled line itself.
+    // Reads never wait (VMIN and VTIME 0) and writes never wait: the output times a stalled line.
 }
 
 std::size_t PosixDevice::writeSome(const char *data, std::size_t size)
@@ -344,6 +348,37 @@ void PosixDevice::purge()
         fail(Operation::Purge, errno);
 }
 
+void PosixDevice::startReading()
+{
+    if (!isOpen())
+        fail(Operation::Read, EBADF);
+    m_reading = true;
+}
+
+std::size_t PosixDevice::readSome(char *data, std::size_t size)
+{
+    if (!isOpen())
+        fail(Operation::Read, EBADF);
+    for (;;) {
+        const ssize_t n = ::read(m_fd, data, size);
+        if (n > 0)
+            return static_cast<std::size_t>(n);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            fail(Operation::Read, errno);
+        // With no byte to wait for (VMIN 0) a read finds nothing, or the end of a hung-up line.
+        if (size > 0 && isGone())
+            fail(Operation::Read, EIO);
+        return 0;
+    }
+}
+
+Readiness PosixDevice::inputReadiness() const
+{
+    return isOpen() && m_reading ? Readiness {Readiness::Readable, m_fd} : Readiness {};
+}
+
 void PosixDevice::restoreLine() noexcept
 {
     if (!m_lineFound)
@@ -369,6 +404,8 @@ void PosixDevice::close(std::string_view unsent) noexcept
     m_exclusive = false;
     m_lineFound = false;
     m_lastWriteError = 0;
+    m_mayRestartBoard = false;
+    m_reading = false;
 }
 
 std::unique_ptr<Device> makeDevice()

@@ -25,7 +25,8 @@ bool isPseudoTerminalSlave(const struct stat &info);
 // is no error), writes that take what the kernel has room for and never wait (the descriptor's
 // readiness says when it has room again), a close that waits a bounded time for the queued
 // output (TIOCOUTQ) and puts back the line's settings as the open found them (the user's own
-// terminal, given as the port, is left usable).
+// terminal, given as the port, is left usable). Reads, when asked for, take what the kernel has
+// received and never wait either; the descriptor's readiness for reading says when bytes came.
 // Exclusive: flock, which ends with the process however it ends, keeps out every other LatasRGB;
 // TIOCEXCL keeps out other openers of a real port, where the kernel clears it once the last
 // holder has gone. A pseudo-terminal's other end stays open in the board that holds it, so
@@ -49,6 +50,13 @@ public:
     // failed as only a device that has gone fails (EIO, ENXIO, ENODEV).
     bool isGone() const override;
     void purge() override;
+    // A USB serial device (see isUsbSerialPort()), or an announced virtual board that restarts.
+    bool mayRestartBoard() const override { return m_mayRestartBoard; }
+    void startReading() override;
+    std::size_t readSome(char *data, std::size_t size) override;
+    // The descriptor, to watch for reading, while reading.
+    Readiness inputReadiness() const override;
+    void stopReading() noexcept override { m_reading = false; }
     void close(std::string_view unsent = {}) noexcept override;
 
 private:
@@ -57,6 +65,8 @@ private:
     int m_fd = -1;
     int m_lastWriteError = 0;
     bool m_exclusive = false; // TIOCEXCL set, to clear at close
+    bool m_mayRestartBoard = false;
+    bool m_reading = false;
     LineSettings m_settings;
     // The line as open() found it, put back at close.
     termios m_foundLine {};

@@ -228,6 +228,7 @@ void Win32Device::applyLineSettings(const LineSettings &settings)
     if (!SetCommState(m_handle, &dcb))
         failWithLastError(Operation::SetLineSettings);
     m_settings = settings;
+    m_dtrRaised = settings.flow.dtrControl != DtrOff;
 }
 
 void Win32Device::applyTimeouts(const WriteTimeouts &timeouts)
@@ -235,7 +236,7 @@ void Win32Device::applyTimeouts(const WriteTimeouts &timeouts)
     if (!isOpen())
         fail(Operation::SetTimeouts, ERROR_INVALID_HANDLE);
     COMMTIMEOUTS values {};
-    // Reads are never made: a read would return at once with what is queued.
+    // A read returns at once with what is queued: the wait for input is WaitCommEvent's.
     values.ReadIntervalTimeout = MAXDWORD;
     values.ReadTotalTimeoutMultiplier = 0;
     values.ReadTotalTimeoutConstant = 0;
@@ -322,6 +323,129 @@ void Win32Device::abandonWrite() noexcept
     m_inFlight.clear();
 }
 
+bool Win32Device::mayRestartBoard() const
+{
+    return isOpen() && m_dtrRaised;
+}
+
+void Win32Device::startReading()
+{
+    if (!isOpen())
+        fail(Operation::Read, ERROR_INVALID_HANDLE);
+    if (m_reading)
+        return;
+    for (HANDLE *event : {&m_inputEvent, &m_readEvent}) {
+        if (!*event)
+            *event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!*event)
+            failWithLastError(Operation::Read);
+    }
+    if (!SetCommMask(m_handle, EV_RXCHAR))
+        failWithLastError(Operation::Read);
+    m_reading = true;
+    try {
+        waitForInput();
+    } catch (const SerialError &) {
+        stopReading();
+        throw;
+    }
+}
+
+// Starts the wait for a received character; one that ends at once leaves the event signalled,
+// so that the loop reads at once too.
+void Win32Device::waitForInput()
+{
+    m_inputWait = OVERLAPPED {};
+    m_inputWait.hEvent = m_inputEvent;
+    m_inputEvents = 0;
+    ResetEvent(m_inputEvent);
+    if (WaitCommEvent(m_handle, &m_inputEvents, &m_inputWait)) {
+        SetEvent(m_inputEvent);
+        return;
+    }
+    if (GetLastError() != ERROR_IO_PENDING)
+        failWithLastError(Operation::Read);
+    m_inputWaitInFlight = true;
+}
+
+std::size_t Win32Device::readSome(char *data, std::size_t size)
+{
+    if (!isOpen())
+        fail(Operation::Read, ERROR_INVALID_HANDLE);
+    DWORD waitFailure = ERROR_SUCCESS;
+    if (m_inputWaitInFlight) {
+        DWORD ignored = 0;
+        const BOOL ended = GetOverlappedResult(m_handle, &m_inputWait, &ignored, FALSE);
+        const DWORD code = ended ? ERROR_SUCCESS : GetLastError();
+        if (code != ERROR_IO_INCOMPLETE) {
+            m_inputWaitInFlight = false;
+            waitFailure = code;
+        }
+    }
+    const std::size_t got = readQueued(data, size);
+    // Wine ends the wait on a line without modem lines as cancelled when bytes come, and now and
+    // then with none; a wait that keeps failing with nothing to read is a failure to tell, not
+    // one to wait on again and again.
+    if (got > 0 || waitFailure == ERROR_SUCCESS)
+        m_failedWaits = 0;
+    else if (++m_failedWaits > kMostFailedWaits)
+        fail(Operation::Read, waitFailure);
+    // Nothing queued: the next byte ends a new wait.
+    if (got == 0 && m_reading && !m_inputWaitInFlight)
+        waitForInput();
+    return got;
+}
+
+// What the driver has queued, without waiting: no more than it says it holds, which a read takes
+// at once. (An overlapped read that finds nothing does not end at once under Wine, whatever the
+// time-outs say.)
+std::size_t Win32Device::readQueued(char *data, std::size_t size)
+{
+    DWORD errors = 0;
+    COMSTAT status {};
+    if (!ClearCommError(m_handle, &errors, &status))
+        failWithLastError(Operation::Read);
+    size = std::min<std::size_t>(size, status.cbInQue);
+    if (size == 0)
+        return 0;
+    OVERLAPPED overlapped {};
+    overlapped.hEvent = m_readEvent;
+    ResetEvent(m_readEvent);
+    if (!ReadFile(m_handle, data, static_cast<DWORD>(std::min<std::size_t>(size, 0x7FFFFFFF)),
+            nullptr, &overlapped)
+        && GetLastError() != ERROR_IO_PENDING) {
+        failWithLastError(Operation::Read);
+    }
+    DWORD got = 0;
+    if (!GetOverlappedResult(m_handle, &overlapped, &got, TRUE))
+        failWithLastError(Operation::Read);
+    return got;
+}
+
+Readiness Win32Device::inputReadiness() const
+{
+    if (!isOpen() || !m_reading)
+        return Readiness {};
+    return Readiness {Readiness::Signalled, reinterpret_cast<std::intptr_t>(m_inputEvent)};
+}
+
+// Ends the wait for input: a new mask ends it at once, and it is waited for, so that the mask it
+// fills may go.
+void Win32Device::stopReading() noexcept
+{
+    if (!m_reading)
+        return;
+    SetCommMask(m_handle, 0);
+    if (m_inputWaitInFlight) {
+        CancelIoEx(m_handle, &m_inputWait);
+        DWORD ignored = 0;
+        GetOverlappedResult(m_handle, &m_inputWait, &ignored, TRUE);
+    }
+    m_inputWaitInFlight = false;
+    m_reading = false;
+    m_failedWaits = 0;
+}
+
 bool Win32Device::isGone() const
 {
     if (!isOpen())
@@ -355,6 +479,7 @@ void Win32Device::purge()
 void Win32Device::close(std::string_view unsent) noexcept
 {
     if (isOpen()) {
+        stopReading();
         Win32OutputQueue queue(m_handle);
         drainOutput(queue, m_settings, unsent,
             [this](const char *data, std::size_t size) { return writeSome(data, size); });
@@ -368,9 +493,11 @@ void Win32Device::close(std::string_view unsent) noexcept
     }
     m_lineFound = false;
     m_lastWriteError = 0;
-    if (m_writeEvent) {
-        CloseHandle(m_writeEvent);
-        m_writeEvent = nullptr;
+    m_dtrRaised = false;
+    for (HANDLE *event : {&m_writeEvent, &m_inputEvent, &m_readEvent}) {
+        if (*event)
+            CloseHandle(*event);
+        *event = nullptr;
     }
 }
 

@@ -12,12 +12,10 @@
 #include "error_box.h"
 #include "fonts.h"
 #include "notices.h"
-#include "presets.h"
 #include "user_manual.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QPointer>
 #include <QShortcut>
 
 MainWindow::MainWindow(Channels &channels, QWidget *parent)
@@ -40,6 +38,8 @@ MainWindow::MainWindow(Channels &channels, QWidget *parent)
         watch(m_channels.can(number));
     connect(&m_channels, &Channels::shownChanged, this, &MainWindow::showCan);
     connect(&m_channels, &Channels::selectionChanged, this, &MainWindow::showChannelPictures);
+    // The connection lamp blinks while the shown can's board starts, and says so.
+    m_ui->connectionLamp->setBlinkingDescription(QStringLiteral("La placa está arrancando"));
     bindEvents();
     bindShortcuts();
     showCan();
@@ -58,8 +58,10 @@ MainWindow::MainWindow(
 MainWindow::~MainWindow()
 {
     // The channels go quiet before the controls that show them go.
-    for (int number = 1; number <= Channels::kCount; ++number)
+    for (int number = 1; number <= Channels::kCount; ++number) {
         m_channels.can(number).disconnect(this);
+        m_channels.can(number).port().disconnect(this);
+    }
     m_channels.disconnect(this);
 }
 
@@ -135,18 +137,6 @@ void MainWindow::bindShortcuts()
 void MainWindow::press(Control control)
 {
     m_channels.press(control);
-}
-
-// A failure of a can's link found in the background (the line took nothing for a second while
-// codes waited): boxed once the running tick has returned, in the run that the retrying sends
-// refused on the stalled line belong to.
-void MainWindow::reportLinkFailure(const Can &can, const QString &message, const QString &hint)
-{
-    m_channels.scheduler().afterTick([window = QPointer<MainWindow>(this), port = &can.port(),
-                                         failure = ErrorBox::Failure {message, hint}] {
-        if (window && !Application::terminated())
-            ErrorBox::reportBackground(port, failure);
-    });
 }
 
 // Menu, pictures and the credit label

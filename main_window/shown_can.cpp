@@ -4,16 +4,26 @@
 
 #include "ui_main_window.h"
 
+#include "application.h"
 #include "button.h"
 #include "channels.h"
 #include "com_port.h"
+#include "error_box.h"
 #include "panel.h"
 #include "picture.h"
 #include "presets.h"
 
+#include <QPointer>
+
 #include <utility>
 
 namespace {
+
+QColor toQColor(BgrColor color)
+{
+    return QColor(static_cast<int>(color & 0xFFu), static_cast<int>(color >> 8 & 0xFFu),
+        static_cast<int>(color >> 16 & 0xFFu));
+}
 
 // A colour as a screen reader says it: the preset's name where it is one (the name its button
 // carries), otherwise its levels.
@@ -102,6 +112,7 @@ void MainWindow::watch(Can &can)
     connect(&can, &Can::mixChanged, this, picture);
     connect(&can, &Can::unlockedChanged, this, whenShown(&MainWindow::showUnlocked));
     connect(&can, &Can::connectionChanged, this, whenShown(&MainWindow::showConnection));
+    connect(&can.port(), &ComPort::startingChanged, this, whenShown(&MainWindow::showConnection));
     connect(&can, &Can::connectionChanged, this, picture);
     connect(&can, &Can::pcSequenceLitChanged, this, whenShown(&MainWindow::showPcSequence));
     connect(&can, &Can::boardChanged, this, picture);
@@ -139,9 +150,9 @@ void MainWindow::showLevels()
 void MainWindow::showMix()
 {
     Panel &panel = *m_ui->mixPanel;
-    if (const std::optional<QColor> mix = m_channels.shownCan().mix()) {
-        panel.setColor(*mix);
-        panel.setAccessibleName(colourName(*mix));
+    if (const std::optional<BgrColor> mix = m_channels.shownCan().mix()) {
+        panel.setColor(toQColor(*mix));
+        panel.setAccessibleName(colourName(toQColor(*mix)));
     } else {
         panel.setColor(m_unsetMixColour);
         panel.setAccessibleName(m_unsetMixName);
@@ -155,9 +166,12 @@ void MainWindow::showUnlocked()
         button->setEnabled(can.accepts(control));
 }
 
+// Lit while the port is open; blinking while its board starts.
 void MainWindow::showConnection()
 {
-    m_ui->connectionLamp->setLit(m_channels.shownCan().port().isOpen());
+    const ComPort &port = m_channels.shownCan().port();
+    m_ui->connectionLamp->setLit(port.isOpen());
+    m_ui->connectionLamp->setBlinking(port.isStarting());
 }
 
 void MainWindow::showPcSequence()
@@ -178,7 +192,7 @@ void MainWindow::showChannelPicture(int number)
     const Can &can = m_channels.can(number);
     Picture &picture = *channelPicture(number);
     picture.setGreyscale(!can.hasBoard());
-    picture.setBand(can.hasBoard() && can.mix() ? *can.mix() : QColor());
+    picture.setBand(can.hasBoard() && can.mix() ? toQColor(*can.mix()) : QColor());
     picture.setFramed(m_channels.isSelected(number));
     picture.setMarked(m_channels.shown() == number);
 
@@ -186,10 +200,22 @@ void MainWindow::showChannelPicture(int number)
     description << (can.hasBoard() ? QStringLiteral("Placa en %1").arg(can.port().portName())
                                    : QStringLiteral("Sin placa"));
     if (can.hasBoard() && can.mix())
-        description << QStringLiteral("color: %1").arg(colourName(*can.mix()));
+        description << QStringLiteral("color: %1").arg(colourName(toQColor(*can.mix())));
     if (m_channels.shown() == number)
         description << QStringLiteral("mostrado");
     if (m_channels.isSelected(number))
         description << QStringLiteral("seleccionado");
     picture.setAccessibleDescription(description.join(QStringLiteral("; ")));
+}
+
+// A failure of a can's link found in the background (the line took nothing for a second while
+// codes waited): boxed once the running tick has returned, in the run that the retrying sends
+// refused on the stalled line belong to.
+void MainWindow::reportLinkFailure(const Can &can, const QString &message, const QString &hint)
+{
+    m_channels.scheduler().afterTick([window = QPointer<MainWindow>(this), port = &can.port(),
+                                         failure = ErrorBox::Failure {message, hint}] {
+        if (window && !Application::terminated())
+            ErrorBox::reportBackground(port, failure);
+    });
 }

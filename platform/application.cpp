@@ -8,14 +8,9 @@
 
 namespace Application {
 
-namespace {
-// Global as the message loop it ends is: there is one application.
-bool s_terminated = false;
-} // namespace
-
 int run(const std::function<std::unique_ptr<QWidget>()> &createMainForm)
 {
-    s_terminated = false;
+    Failures::setTerminated(false);
     // What fails on the way is put into words as the guard does for a handler.
     const std::optional<ErrorBox::Failure> failure = ErrorBox::failureOf([&] {
         // A termination signal ends the program as "Salir" does: the loop ends, the window and
@@ -27,19 +22,19 @@ int run(const std::function<std::unique_ptr<QWidget>()> &createMainForm)
     });
     if (failure)
         ErrorBox::show(failure->message, failure->hint);
-    s_terminated = false;
+    Failures::setTerminated(false);
     return 0;
 }
 
 void terminate()
 {
-    s_terminated = true;
+    Failures::setTerminated(true);
     QCoreApplication::quit();
 }
 
 bool terminated()
 {
-    return s_terminated;
+    return Failures::terminated();
 }
 
 } // namespace Application

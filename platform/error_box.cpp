@@ -124,25 +124,6 @@ void show(const Failure &failure)
     s_suppressed = 0;
 }
 
-std::optional<Failure> failureOf(const std::function<void()> &handler) noexcept
-{
-    try {
-        handler();
-    } catch (const Exceptions &e) {
-        Failure failure {e.message(), e.hint()};
-        for (const Exception &other : e.others())
-            failure.others.push_back({other.message(), other.hint()});
-        return failure;
-    } catch (const Exception &e) {
-        return Failure {e.message(), e.hint()};
-    } catch (const std::exception &e) {
-        return Failure {QString::fromLocal8Bit(e.what()), QString()};
-    } catch (...) {
-        return Failure {};
-    }
-    return std::nullopt;
-}
-
 void guard(const std::function<void()> &handler) noexcept
 {
     if (const std::optional<Failure> failure = failureOf(handler))
@@ -164,7 +145,7 @@ void reportBackground(const void *source, const Failure &failure)
 {
     if (s_backgroundRuns.count(source) && s_backgroundRuns[source] != failure.message)
         s_backgroundRuns.erase(source); // another failure: a run of its own
-    reportRetrying(source, failure);
+    ErrorBox::reportRetrying(source, failure);
     s_backgroundRuns[source] = failure.message;
 }
 
@@ -173,6 +154,12 @@ void endRun(const void *source)
     s_reportedRuns.erase(source);
     s_backgroundRuns.erase(source);
 }
+
+// The core's retrying sources (its timers) report to the box.
+const bool s_reportsToTheBox = [] {
+    Failures::setReporter({&reportRetrying, &endRun});
+    return true;
+}();
 
 void endAllRuns()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "failures.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,10 +14,10 @@
 // second box over it.
 //
 // A source that retries on its own (a timer whose tick failed and so stays armed) reports each
-// failure with reportRetrying(): the first failure of a run is boxed, repeats while a box is open
-// are counted in it, and once the user has closed the box the same failure of the same source
-// is not boxed again until its run ends. So a board that stays away costs the user one box, and
-// whatever they click between two retries works.
+// failure with reportRetrying() (the core's Failures::reportRetrying() reaches it too): the first
+// failure of a run is boxed, repeats while a box is open are counted in it, and once the user has
+// closed the box the same failure of the same source is not boxed again until its run ends. So a
+// board that stays away costs the user one box, and whatever they click between two retries works.
 namespace ErrorBox {
 
 // The box's text: the message, with a full stop added when the message is not empty and its
@@ -28,21 +30,13 @@ QString textFor(const QString &message);
 // the box is closed; returns at once when a box is already open.
 void show(const QString &message, const QString &hint = {});
 
-// What a handler raised: the message (empty when it was no toolkit error or exception) and the
-// hint for the box's second line; the others raised with it (Exceptions), counted under it.
-struct Failure
-{
-    QString message;
-    QString hint;
-    std::vector<Failure> others = {};
-};
+using Failures::Failure;
 
 // Shows the failure as show() does, with the others counted in the box as failures while it is
 // open are.
 void show(const Failure &failure);
 
-// Runs a handler and returns what it raised, or nothing when it returned normally.
-std::optional<Failure> failureOf(const std::function<void()> &handler) noexcept;
+using Failures::failureOf;
 
 // Runs an event's handler; whatever it raises is shown here and goes no further.
 void guard(const std::function<void()> &handler) noexcept;

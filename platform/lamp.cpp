@@ -21,6 +21,34 @@ Lamp::Lamp(QWidget *parent)
 {
     Accessibility::installInterfaces();
     setAutoFillBackground(true);
+    m_blinkTimer.setInterval(kBlinkTime);
+    connect(&m_blinkTimer, &QTimer::timeout, this, &Lamp::blink);
+}
+
+void Lamp::setBlinking(bool blinking)
+{
+    if (blinking == isBlinking())
+        return;
+    if (blinking)
+        m_blinkTimer.start();
+    else
+        m_blinkTimer.stop();
+    // The change shows at once: the other look first, and the value when it stops.
+    m_blinkInverted = blinking;
+    describeState();
+    update();
+}
+
+void Lamp::blink()
+{
+    m_blinkInverted = !m_blinkInverted;
+    update();
+}
+
+void Lamp::setBlinkingDescription(const QString &description)
+{
+    m_blinkingDescription = description;
+    describeState();
 }
 
 void Lamp::setLit(bool lit)
@@ -47,7 +75,10 @@ void Lamp::setUnlitDescription(const QString &description)
 // Setting the description tells an active screen reader of the change.
 void Lamp::describeState()
 {
-    setAccessibleDescription(m_lit ? m_litDescription : m_unlitDescription);
+    if (isBlinking() && !m_blinkingDescription.isEmpty())
+        setAccessibleDescription(m_blinkingDescription);
+    else
+        setAccessibleDescription(m_lit ? m_litDescription : m_unlitDescription);
 }
 
 void Lamp::setLook(Look look)
@@ -93,8 +124,8 @@ void Lamp::paintBevelled(QPainter &painter) const
     painter.drawEllipse(inner);
 
     const QRectF lens = inner.adjusted(bevel, bevel, -bevel, -bevel);
-    const QColor colour = m_lit ? kBevelledLit : kBevelledUnlit;
-    if (m_lit) {
+    const QColor colour = showsLit() ? kBevelledLit : kBevelledUnlit;
+    if (showsLit()) {
         // A soft glow: the lens colour fading out from its middle over the bevels.
         QRadialGradient glow(box.center(), box.width() / 2);
         QColor halo = colour;
@@ -132,10 +163,10 @@ void Lamp::paintRinged(QPainter &painter) const
 
     const qreal ring = side * 0.15;
     const QRectF lens = lamp.adjusted(ring, ring, -ring, -ring);
-    painter.setBrush(m_lit ? kRingedLit : kRingedUnlit);
+    painter.setBrush(showsLit() ? kRingedLit : kRingedUnlit);
     painter.drawEllipse(lens);
 
-    if (m_lit) {
+    if (showsLit()) {
         QRadialGradient highlight(
             lens.center() - QPointF(lens.width() * 0.2, lens.height() * 0.2), lens.width() * 0.45);
         highlight.setColorAt(0, QColor(255, 220, 220, 230));

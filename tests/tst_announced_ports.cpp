@@ -2,9 +2,11 @@
 // which links the port dialog offers, and the real latasrgb-placa announcing and withdrawing its
 // port.
 #include "announced_ports.h"
+#include "com_port.h"
 #include "modal_boxes.h"
 #include "port_dialog.h"
 #include "program_port.h"
+#include "runtime_folder_scope.h"
 #include "serial_device_posix.h"
 #include "window_rig.h"
 
@@ -68,26 +70,6 @@ enum class Flags {
     LeftByAKilledBoard,
 };
 
-// Sets XDG_RUNTIME_DIR for its lifetime, so that announceFolder() is the test's own.
-class RuntimeFolderScope
-{
-public:
-    explicit RuntimeFolderScope(const QString &folder)
-        : m_saved(qgetenv("XDG_RUNTIME_DIR"))
-        , m_wasSet(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
-    {
-        qputenv("XDG_RUNTIME_DIR", folder.toLocal8Bit());
-    }
-    ~RuntimeFolderScope()
-    {
-        m_wasSet ? qputenv("XDG_RUNTIME_DIR", m_saved) : qunsetenv("XDG_RUNTIME_DIR");
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_wasSet;
-};
-
 // The announced entry of the system's port list with that name.
 std::optional<serial::PortEntry> listedEntry(const QString &name)
 {
@@ -126,6 +108,8 @@ private slots:
     void boardProcessAnnouncesAndWithdraws();
     void boardProcessRestartsWhenItsPortOpens_data();
     void boardProcessRestartsWhenItsPortOpens();
+    void portWaitsForTheBoardProcess_data();
+    void portWaitsForTheBoardProcess();
     void dialogOffersAnnouncedBoards();
 };
 
@@ -513,6 +497,64 @@ void TestAnnouncedPorts::boardProcessRestartsWhenItsPortOpens()
     QVERIFY(board.waitForFinished(20000));
     QVERIFY(!QFileInfo(name).isSymLink());
     QVERIFY(!QFileInfo::exists(name + ".flags"));
+}
+
+void TestAnnouncedPorts::portWaitsForTheBoardProcess_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("--restart-on-open --boot-ms 300")
+        << QStringList {"--restart-on-open", "--boot-ms", "300"} << true;
+    QTest::newRow("by default, no restart") << QStringList {} << false;
+}
+
+// LatasRGB's port on the real program, on real time: on a board that says it restarts, the port
+// waits for its greeting and every code written meanwhile arrives after it, in order; on one
+// that does not, nothing waits.
+void TestAnnouncedPorts::portWaitsForTheBoardProcess()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, waits);
+
+    QTemporaryDir runtime;
+    const RuntimeFolderScope scope(runtime.path());
+    QProcess board;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    board.setProcessEnvironment(environment);
+    board.start(QStringLiteral(LATAS_BOARD_PROGRAM), options);
+    QVERIFY(board.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += board.readAllStandardError()).contains("puerto "), 20000);
+    const QString name = QString::fromStdString(
+        linkName(QString::fromStdString(serial::announceFolder()), board.processId()));
+
+    ComPort port(std::make_unique<serial::PosixDevice>());
+    port.setPortName(name);
+    QElapsedTimer opened;
+    opened.start();
+    port.open();
+    QCOMPARE(port.isStarting(), waits);
+    const QByteArrayList sent {"700", "750", "800", "850", "900"};
+    for (const QByteArray &code : sent)
+        port.write(code);
+    QTRY_VERIFY_WITH_TIMEOUT(!port.isStarting(), 20000);
+    qInfo("the port waited %lld ms", waits ? opened.elapsed() : 0LL);
+    if (waits)
+        QVERIFY2(opened.elapsed() >= 300, QByteArray::number(opened.elapsed()).constData());
+
+    QByteArrayList read;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            while (board.canReadLine())
+                read.append(board.readLine().split(' ').last().trimmed());
+            return read.size() >= sent.size();
+        }(),
+        20000);
+    QCOMPARE(read, sent);
+    port.close();
+    ::kill(static_cast<pid_t>(board.processId()), SIGTERM);
+    QVERIFY(board.waitForFinished(20000));
 }
 
 // "Seleccionar COM de Arduino" lists the announced boards next to the system's ports.

@@ -86,11 +86,12 @@ fixture::Levels boardAfter(const QByteArray &bytes)
     return {board.levels().red, board.levels().green, board.levels().blue};
 }
 
-// Channel 1 on a line that carries 9600 baud on the virtual clock, activated, and its follower.
+// Channel 1 on a line that carries 9600 baud on the virtual clock, activated ("Activar" and its
+// tick), and its follower.
 struct LineRig
 {
-    LineRig()
-        : device(new LineSpeedDevice(clock))
+    explicit LineRig(bool restartsWhenOpened = false)
+        : device(new LineSpeedDevice(clock, restartsWhenOpened))
         , channels(clock, std::unique_ptr<serial::Device>(device),
               [] { return std::make_unique<serial::PosixDevice>(); })
         , follower(channels.can(1), clock)

@@ -257,6 +257,7 @@ void TestLastBoard::portAtTheStart()
     if (port.isEmpty()) {
         QVERIFY(start.activate());
         PtyController &board = Change(change) == Change::Replugged ? replugged : uno;
+        QVERIFY(board.answerProbe(*ui.comPort));
         QCOMPARE(board.takeBytes(), QByteArray("700"));
     }
 }
@@ -393,6 +394,7 @@ void TestLastBoard::settingsThatCannotBeWrittenChangeNothing()
     WindowControls(*start.window).comPort->setPortName(system.dev() + "/ttyACM0");
     QVERIFY(start.activate());
     QVERIFY2(!rescue.rescued(), "remembering waited on the settings");
+    QVERIFY(uno.answerProbe(*WindowControls(*start.window).comPort));
     QCOMPARE(uno.takeBytes(), QByteArray("700"));
     QCOMPARE(boxes.records().size(), 0);
     if (Change(change) == Change::SettingsAreAFolder)

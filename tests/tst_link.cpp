@@ -4,6 +4,7 @@
 #include "com_error_texts.h"
 #include "com_port.h"
 #include "com_port_error.h"
+#include "command_codes.h"
 #include "fake_system.h"
 #include "flaky_device.h"
 #include "port_devices.h"
@@ -123,6 +124,17 @@ private slots:
     void stalledLineKeepsTheOutput_data();
     void stalledLineKeepsTheOutput();
     void backgroundFailureIsToldOnce();
+    void greetingIsFoundInWhatIsRead_data();
+    void greetingIsFoundInWhatIsRead();
+    void usbSerialPortsMayRestartTheirBoard_data();
+    void usbSerialPortsMayRestartTheirBoard();
+    void codesWaitForABoardThatRestarts_data();
+    void codesWaitForABoardThatRestarts();
+    void heldCodesAreBounded();
+    void closingWhileTheBoardStarts_data();
+    void closingWhileTheBoardStarts();
+    void unheardBoardIsWaitedForUpToTheBound_data();
+    void unheardBoardIsWaitedForUpToTheBound();
     void writeTimeOuts_data();
     void writeTimeOuts();
     void closeWaitsBoundedForQueuedOutput_data();
@@ -258,8 +270,9 @@ void TestLink::writesGoOutAsTheyAre()
 void TestLink::writesReachTheLineWhole_data()
 {
     // Steps: "+N" gives the line room for N more bytes, "stall" tells the output that the line
-    // has taken nothing for a second, "move" offers what waits, a number writes that code. After
-    // each step but "+N": the bytes waiting, or "refused". The output lets 9 bytes wait.
+    // has taken nothing for a second, "move" offers what waits, "hold", "release" and "drop"
+    // hold the output, release it and drop what it held, a number writes that code. After each
+    // step but "+N": the bytes waiting, or "refused". The output lets 9 bytes wait.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("waiting");
     QTest::addColumn<QByteArray>("line");
@@ -276,6 +289,19 @@ void TestLink::writesReachTheLineWhole_data()
     QTest::newRow("a stalled line refuses until it moves")
         << QStringList {"700", "stall", "750", "move", "+1", "800", "+20", "move"}
         << QStringList {"700", "700", "refused", "700", "00800", ""} << QByteArray("700800");
+    QTest::newRow("held codes wait for the release, then go together")
+        << QStringList {"+20", "hold", "700", "750", "move", "release", "move"}
+        << QStringList {"", "700", "700750", "700750", "700750", ""} << QByteArray("700750");
+    QTest::newRow("what waited before the hold goes on alone")
+        << QStringList {"+2", "800", "hold", "850", "+10", "move", "release", "move"}
+        << QStringList {"0", "0", "0850", "850", "850", ""} << QByteArray("800850");
+    QTest::newRow("held codes count towards the limit")
+        << QStringList {"hold", "700", "750", "800", "850", "release", "+20", "move"}
+        << QStringList {"", "700", "700750", "700750800", "refused", "700750800", ""}
+        << QByteArray("700750800");
+    QTest::newRow("a dropped hold keeps what waited before it")
+        << QStringList {"+2", "800", "hold", "850", "drop", "+10", "move", "750"}
+        << QStringList {"0", "0", "0850", "0", "", ""} << QByteArray("800750");
 }
 
 // Codes reach the line whole and in order, what waits goes first, and what waits is bounded.
@@ -295,6 +321,12 @@ void TestLink::writesReachTheLineWhole()
         }
         if (step == "stall") {
             output.markStalled();
+        } else if (step == "hold") {
+            output.hold();
+        } else if (step == "release") {
+            output.release();
+        } else if (step == "drop") {
+            output.dropHeld();
         } else if (step == "move") {
             output.move(fake.writeSome());
         } else {
@@ -491,6 +523,350 @@ void TestLink::backgroundFailureIsToldOnce()
         failures, QStringList {QString("WriteFile function failed (win error code: %1)").arg(EIO)});
     QCOMPARE(failureOf([&] { port.write("750"); }),
         QString("WriteFile function failed (win error code: %1)").arg(EIO));
+}
+
+void TestLink::greetingIsFoundInWhatIsRead_data()
+{
+    QTest::addColumn<QByteArrayList>("reads");
+    QTest::addColumn<int>("heardAt"); // the read that completes it; -1: never
+    const QByteArray greeting(kBoardGreeting);
+    QByteArrayList byteByByte;
+    for (const char byte : greeting)
+        byteByByte.append(QByteArray(1, byte));
+    QTest::newRow("whole") << QByteArrayList {greeting} << 0;
+    QTest::newRow("split over reads") << QByteArrayList {"Lat", "asRGB\r", "\n"} << 2;
+    QTest::newRow("a byte at a time") << byteByByte << 9;
+    QTest::newRow("among a bootloader's bytes")
+        << QByteArrayList {QByteArray("\x14\x10\0\xffLatas", 9), "RGB\r\nxyz"} << 1;
+    QTest::newRow("a start cut short, then the greeting")
+        << QByteArrayList {"LatasR", "LatasRGB\r\n"} << 1;
+    QTest::newRow("after a flood") << QByteArrayList {QByteArray(5000, 'L') + greeting} << 0;
+    QTest::newRow("near misses") << QByteArrayList {"LatasRGB\n", "latasrgb\r\n", "LatasRGB\r",
+        "\r\n", "LatasRG"} << -1;
+}
+
+// The board's greeting counts wherever it lies in what is read, also when it comes in pieces.
+void TestLink::greetingIsFoundInWhatIsRead()
+{
+    QFETCH(QByteArrayList, reads);
+    QFETCH(int, heardAt);
+    serial::GreetingWatch watch;
+    int heard = -1;
+    for (int i = 0; i < reads.size(); ++i) {
+        if (watch.heard(reads[i].constData(), std::size_t(reads[i].size())) && heard < 0)
+            heard = i;
+    }
+    QCOMPARE(heard, heardAt);
+    watch.reset();
+    QVERIFY(!watch.heard("\r\n", 2));
+}
+
+void TestLink::usbSerialPortsMayRestartTheirBoard_data()
+{
+    QTest::addColumn<QString>("name"); // "@" stands for the device folder
+    QTest::addColumn<bool>("usb");
+    QTest::newRow("stable name") << "@/serial/by-id/usb-Arduino_Uno-if00" << true;
+    QTest::newRow("kernel name") << "@/ttyACM0" << true;
+    QTest::newRow("adapter without a stable name") << "@/ttyUSB0" << true;
+    QTest::newRow("a link of another name") << "@/arduino" << true;
+    QTest::newRow("built-in port as COM1") << "COM1" << false;
+    QTest::newRow("built-in port") << "@/ttyS0" << false;
+    QTest::newRow("pseudo-terminal") << "pty" << false;
+    QTest::newRow("missing") << "@/ttyACM7" << false;
+}
+
+// Which ports reach a USB serial device, whose board may restart when the port opens.
+void TestLink::usbSerialPortsMayRestartTheirBoard()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, usb);
+    PtyController pty;
+    FakeSystem system;
+    system.addUart("ttyS0", {});
+    system.addUsbBoard(
+        "ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno", "usb-Arduino_Uno-if00", {});
+    system.addUsbBoard("ttyUSB0", "FTDI", "FT232R USB UART", "usb-FTDI-if00", {});
+    QVERIFY(QFile::remove(system.dev() + "/serial/by-id/usb-FTDI-if00"));
+    QVERIFY(QFile::link("ttyACM0", system.dev() + "/arduino"));
+    name = name == "pty" ? pty.path() : name.replace("@", system.dev());
+    QCOMPARE(serial::isUsbSerialPort(name.toStdString()), usb);
+}
+
+void TestLink::codesWaitForABoardThatRestarts_data()
+{
+    // What the board says, at a time from the opening ("ms:bytes"; -1 before it), and when the
+    // program writes its codes (100, 101, ... in turn); what reaches the board each millisecond
+    // ("ms bytes", the probe's line feeds as "^"), when the port waits for the board, and what
+    // the program left unread.
+    QTest::addColumn<bool>("usb"); // else a pseudo-terminal, whose board does not restart
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QList<int>>("writes");
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<QStringList>("starting");
+    QTest::addColumn<int>("unread");
+
+    QList<int> clicking; // "Activar" at 0, its black at 100, then a click every 50 ms
+    for (int ms = 100; ms <= 1400; ms += 50)
+        clicking << ms;
+    QString clicked;
+    for (int i = 0; i < clicking.size(); ++i)
+        clicked += QString::number(100 + i);
+
+    QTest::newRow("greets when started, as an Uno")
+        << true << QStringList {"1440:LatasRGB\r\n"} << QList<int> {100, 100, 500, 1439, 1441}
+        << QStringList {"0 ^^^", "1440 100101102103", "1441 104"}
+        << QStringList {"0 true", "1440 false"} << 0;
+    QTest::newRow("answers the probe at once: no wait")
+        << true << QStringList {"0:LatasRGB\r\n"} << QList<int> {0, 100}
+        << QStringList {"0 ^^^100", "100 101"} << QStringList {"0 true", "0 false"} << 0;
+    QTest::newRow("never greets: the codes go at the bound")
+        << true << QStringList {} << QList<int> {100, 2999, 3000}
+        << QStringList {"0 ^^^", "3000 100101102"} << QStringList {"0 true", "3000 false"} << 0;
+    QTest::newRow("greets after the bound: too late to matter")
+        << true << QStringList {"3500:LatasRGB\r\n"} << QList<int> {100, 3600}
+        << QStringList {"0 ^^^", "3000 100", "3600 101"} << QStringList {"0 true", "3000 false"}
+        << 10;
+    QTest::newRow("a greeting in pieces among other bytes")
+        << true << QStringList {"300:\x14\x10LatasR", "800:GB\r", "900:\nxyz"}
+        << QList<int> {100, 850} << QStringList {"0 ^^^", "900 100101"}
+        << QStringList {"0 true", "900 false"} << 0;
+    QTest::newRow("a greeting from before the opening counts for nothing")
+        << true << QStringList {"-1:LatasRGB\r\n", "1000:LatasRGB\r\n"} << QList<int> {100}
+        << QStringList {"0 ^^^", "1000 100"} << QStringList {"0 true", "1000 false"} << 0;
+    QTest::newRow("a user clicking through the wait")
+        << true << QStringList {"1440:LatasRGB\r\n"} << clicking
+        << QStringList {"0 ^^^", "1440 " + clicked} << QStringList {"0 true", "1440 false"} << 0;
+    QTest::newRow("a pseudo-terminal: as ever, never read")
+        << false << QStringList {"-1:LatasRGB\r\n", "0:LatasRGB\r\n"} << QList<int> {0, 100}
+        << QStringList {"0 100", "100 101"} << QStringList {} << 20;
+}
+
+// After opening a port whose board may restart, the port sends the probe, holds every code until
+// the board greets (or the bound has passed) and then sends them all at once, whole, in order,
+// none twice. The unlock tick's codes and the user's clicks are taken at once all the same. A
+// port whose board does not restart gets its codes at once, no probe, and is never read.
+void TestLink::codesWaitForABoardThatRestarts()
+{
+    QFETCH(bool, usb);
+    QFETCH(QStringList, said);
+    QFETCH(QList<int>, writes);
+    QFETCH(QStringList, line);
+    QFETCH(QStringList, starting);
+    QFETCH(int, unread);
+
+    PtyController board;
+    FakeSystem system;
+    const QString usbName = system.addUsbBoard(
+        "ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno", "usb-Arduino_Uno-if00", board.path());
+    VirtualScheduler clock;
+    ComPort port(std::make_unique<serial::PosixDevice>(), clock);
+    QStringList waited;
+    QStringList failures;
+    connect(&port, &ComPort::startingChanged, &port, [&](bool on) {
+        waited.append(QString("%1 %2").arg(clock.now().count()).arg(on ? "true" : "false"));
+    });
+    connect(&port, &ComPort::errorOccurred, &port,
+        [&](const ComPortError &error) { failures.append(error.message()); });
+    port.setPortName(usb ? usbName : board.path());
+    QMultiMap<int, QByteArray> says;
+    for (const QString &entry : said)
+        says.insert(entry.section(':', 0, 0).toInt(), entry.section(':', 1).toLatin1());
+    board.makeRaw();
+    for (const QByteArray &bytes : says.values(-1))
+        board.writeToProgram(bytes);
+
+    port.open();
+    QStringList heard;
+    int written = 0;
+    const int endMs = 3700;
+    for (int ms = 0; ms <= endMs; ++ms) {
+        if (ms > 0)
+            clock.advanceBy(std::chrono::milliseconds(1));
+        for (const QByteArray &bytes : says.values(ms))
+            board.writeToProgram(bytes);
+        // The port reads what came, as its loop would, before the clock goes on.
+        QTRY_VERIFY(board.unreadByProgram() == 0 || !port.isStarting());
+        QCoreApplication::processEvents();
+        for (; written < writes.size() && writes[written] == ms; ++written)
+            QCOMPARE(port.write(QByteArray::number(100 + written)), 3);
+        const QByteArray bytes = board.takeBytes();
+        if (!bytes.isEmpty())
+            heard.append(
+                QString("%1 %2").arg(ms).arg(QString::fromLatin1(bytes).replace('\n', '^')));
+    }
+    QCOMPARE(heard, line);
+    QCOMPARE(waited, starting);
+    QCOMPARE(port.bytesWaiting(), 0);
+    QCOMPARE(board.unreadByProgram(), unread);
+    QCOMPARE(failures, QStringList());
+}
+
+// While the board starts a second of the line waits (320 codes at 9600 baud), as on a stalled
+// line, and the codes past it fail at once, whole; but held codes are no stalled line: no
+// failure is told in the background, and once the board greets every one of them arrives.
+void TestLink::heldCodesAreBounded()
+{
+    PtyController board;
+    FakeSystem system;
+    VirtualScheduler clock;
+    ComPort port(std::make_unique<serial::PosixDevice>(), clock);
+    qint64 written = 0;
+    QStringList failures;
+    connect(&port, &ComPort::bytesWritten, &port, [&](qint64 bytes) { written += bytes; });
+    connect(&port, &ComPort::errorOccurred, &port,
+        [&](const ComPortError &error) { failures.append(error.message()); });
+    port.setPortName(
+        system.addUsbBoard("ttyACM0", "Arduino", "Uno", "usb-Arduino_Uno-if00", board.path()));
+    port.open();
+    QCOMPARE(board.takeBytes(), QByteArray(kGreetingProbe));
+
+    QByteArray sent;
+    QStringList refusals;
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray code = QByteArray::number(100 + i % 900);
+        const QString failure = failureOf([&] { port.write(code); });
+        if (failure.isEmpty())
+            sent += code;
+        else if (!refusals.contains(failure))
+            refusals.append(failure);
+        if (i % 10 == 0)
+            clock.advanceBy(std::chrono::milliseconds(50));
+    }
+    QCOMPARE(sent.size(), 960);
+    QCOMPARE(refusals,
+        QStringList {QString("WriteFile function failed (win error code: %1)").arg(ETIMEDOUT)});
+    clock.advanceBy(std::chrono::milliseconds(900)); // 2900 ms held
+    QVERIFY(port.isStarting());
+    QCOMPARE(clock.activeTimers(), 1); // the bound's alone: no stall clock for held codes
+    QCOMPARE(failures, QStringList());
+    QCOMPARE(board.takeBytes(), QByteArray());
+
+    board.writeToProgram(kBoardGreeting);
+    QTRY_VERIFY(!port.isStarting());
+    QByteArray line;
+    QTRY_VERIFY((line += board.takeBytes(), port.bytesWaiting() == 0));
+    line += board.takeBytes();
+    QCOMPARE(line, sent);
+    QCOMPARE(written, qint64(sent.size()));
+    QCOMPARE(failures, QStringList());
+}
+
+void TestLink::closingWhileTheBoardStarts_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("first"); // what reached the first board
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("close") << "close" << QByteArray("\n\n\n") << QByteArray()
+                           << QStringList {"starting false", "connected false"};
+    QTest::newRow("change of port to a board that restarts")
+        << "usb" << QByteArray("\n\n\n") << QByteArray("\n\n\n850")
+        << QStringList {"starting false", "connected false", "connected true", "starting true",
+               "starting false"};
+    QTest::newRow("change of port to a pseudo-terminal")
+        << "pty" << QByteArray("\n\n\n") << QByteArray("850")
+        << QStringList {"starting false", "connected false", "connected true"};
+}
+
+// A close while the board starts drops what was held for it, and does not wait for it; a change
+// of port does the same and waits for the new port's board as for any opened port.
+void TestLink::closingWhileTheBoardStarts()
+{
+    QFETCH(QString, how);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QStringList, expected);
+    PtyController board;
+    PtyController other;
+    FakeSystem system;
+    const QString uno
+        = system.addUsbBoard("ttyACM0", "Arduino", "Uno", "usb-Arduino_Uno-if00", board.path());
+    const QString nano
+        = system.addUsbBoard("ttyUSB0", "FTDI", "FT232R", "usb-FTDI-if00", other.path());
+    VirtualScheduler clock;
+    ComPort port(std::make_unique<serial::PosixDevice>(), clock);
+    port.setPortName(uno);
+    port.open();
+    QStringList told;
+    QObject listening; // gone before `told`, so the port's last close cannot reach it
+    connect(&port, &ComPort::startingChanged, &listening,
+        [&](bool on) { told.append(QString("starting %1").arg(on ? "true" : "false")); });
+    connect(&port, &ComPort::connectionChanged, &listening,
+        [&](bool on) { told.append(QString("connected %1").arg(on ? "true" : "false")); });
+    port.write("700");
+    port.write("750");
+    clock.advanceBy(std::chrono::milliseconds(500));
+
+    if (how == "close")
+        port.close();
+    else
+        port.setPortName(how == "usb" ? nano : other.path());
+    QCOMPARE(clock.activeTimers(), how == "usb" ? 1 : 0); // the new port's bound, or none
+    if (how != "close") {
+        port.write("850");
+        if (how == "usb") {
+            other.writeToProgram(kBoardGreeting);
+            QTRY_VERIFY(!port.isStarting());
+        }
+    }
+    QCOMPARE(board.takeBytes(), first);
+    QCOMPARE(other.takeBytes(), second);
+    QCOMPARE(told, expected);
+}
+
+void TestLink::unheardBoardIsWaitedForUpToTheBound_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("failures");
+    QTest::newRow("the read cannot start") << "start" << QStringList {};
+    QTest::newRow("the reads fail") << "read" << QStringList {};
+    QTest::newRow("unplugged while it starts")
+        << "unplug"
+        << QStringList {QString("WriteFile function failed (win error code: %1)").arg(EIO)};
+}
+
+// A board that cannot be heard is waited for as one that never greets: its codes go at the
+// bound, and a device that has gone reports it then, once.
+void TestLink::unheardBoardIsWaitedForUpToTheBound()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, failures);
+    PtyController board;
+    FakeSystem system;
+    VirtualScheduler clock;
+    auto device = std::make_unique<FlakyDevice>();
+    FlakyDevice &flaky = *device;
+    ComPort port(std::move(device), clock);
+    QStringList told;
+    connect(&port, &ComPort::errorOccurred, &port,
+        [&](const ComPortError &error) { told.append(error.message()); });
+    port.setPortName(
+        system.addUsbBoard("ttyACM0", "Arduino", "Uno", "usb-Arduino_Uno-if00", board.path()));
+    if (fault == "start")
+        flaky.failOn(serial::Operation::Read, EIO);
+    port.open();
+    QVERIFY(port.isStarting());
+    QCOMPARE(board.takeBytes(), QByteArray(kGreetingProbe));
+    port.write("700");
+    if (fault == "read")
+        flaky.failOn(serial::Operation::Read, EINVAL);
+    if (fault == "unplug") {
+        board.unplug();
+        // The hung-up line wakes the reader once: then it is no longer read.
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+    } else {
+        board.writeToProgram(kBoardGreeting);
+        QCoreApplication::processEvents();
+    }
+    clock.advanceBy(std::chrono::milliseconds(2999));
+    QCoreApplication::processEvents();
+    QVERIFY(port.isStarting());
+    QCOMPARE(board.takeBytes(), QByteArray());
+    clock.advanceBy(std::chrono::milliseconds(1));
+    QVERIFY(!port.isStarting());
+    QCOMPARE(board.takeBytes(), fault == "unplug" ? QByteArray() : QByteArray("700"));
+    QCOMPARE(told, failures);
 }
 
 void TestLink::writeTimeOuts_data()

@@ -5,6 +5,7 @@
 #include "com_port_error.h"
 #include "error_box.h"
 #include "fake_opener.h"
+#include "fake_system.h"
 #include "flaky_device.h"
 #include "modal_boxes.h"
 #include "presets.h"
@@ -80,6 +81,7 @@ private slots:
     void altKeysInALevelBox();
     void activationOpensThePortAndUnlocksAfterOneTick();
     void activationTwiceGivesOneTickThenAnother();
+    void activationOnABoardThatRestarts();
     void presets_data();
     void presets();
     void everyPresetOfTheTable_data();
@@ -292,6 +294,37 @@ void TestMainWindow::activationTwiceGivesOneTickThenAnother()
     QCOMPARE(rig.board.takeBytes(), QByteArray());
     rig.clock.advanceBy(100ms);
     QCOMPARE(rig.board.takeBytes(), QByteArray("700"));
+}
+
+// "Activar" on a board that restarts when its port opens (an Uno on USB): the buttons unlock
+// after one tick as ever and the window shows each click at once; the connection lamp blinks and
+// says that the board is starting while the codes wait for its greeting; then it is steady, and
+// every code arrives in order.
+void TestMainWindow::activationOnABoardThatRestarts()
+{
+    WindowRig rig;
+    FakeSystem system;
+    const WindowControls &ui = rig.ui;
+    rig.window->setPortName(system.addUsbBoard("ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno",
+        "usb-Arduino_Uno-if00", rig.board.path()));
+    ui.activateButton->click();
+    QVERIFY(ui.connectionLamp->isLit());
+    QVERIFY(ui.connectionLamp->isBlinking());
+    QCOMPARE(ui.connectionLamp->accessibleDescription(), QString("La placa está arrancando"));
+    rig.clock.advanceBy(100ms);
+    QVERIFY(ui.presetRedButton->isEnabled());
+    ui.presetRedButton->click();
+    QCOMPARE(ui.mixPanel->color(), QColor(255, 0, 0));
+    QCOMPARE(rig.board.takeBytes(), QByteArray("\n\n\n"));
+
+    rig.clock.advanceBy(1340ms);
+    rig.board.writeToProgram("LatasRGB\r\n");
+    QTRY_VERIFY(!ui.connectionLamp->isBlinking());
+    QVERIFY(ui.connectionLamp->isLit());
+    QCOMPARE(ui.connectionLamp->accessibleDescription(), QString("Conectado"));
+    QCOMPARE(rig.board.takeBytes(), QByteArray("700750"));
+    ui.presetGreenButton->click();
+    QCOMPARE(rig.board.takeBytes(), QByteArray("800"));
 }
 
 void TestMainWindow::presets_data()

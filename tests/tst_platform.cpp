@@ -1,5 +1,6 @@
 // The toolkit layer: the default error box and its guard, the application title and run, access
-// keys, timers on the virtual clock, the programmatic click, and opening a file in the browser.
+// keys, the lamp's blinking, timers on the virtual clock, the programmatic click, and opening a
+// file in the browser.
 #include "access_keys.h"
 #include "application.h"
 #include "auto_size.h"
@@ -9,6 +10,7 @@
 #include "exception.h"
 #include "fake_opener.h"
 #include "fonts.h"
+#include "lamp.h"
 #include "modal_boxes.h"
 #include "termination_signals.h"
 #include "timer.h"
@@ -47,6 +49,8 @@ private slots:
     void oneTerminationWatcherAtATime();
     void accessKeys_data();
     void accessKeys();
+    void lampBlinks_data();
+    void lampBlinks();
     void timerArmingRules();
     void timerKeepsTickingWhileItsHandlerFails();
     void failingTickIsBoxedAfterItReturnsAndTicksOnUnderTheBox();
@@ -337,6 +341,52 @@ void TestPlatform::accessKeys()
     QFETCH(QStringList, captions);
     QFETCH(QStringList, marked);
     QCOMPARE(AccessKeys::assign(captions), marked);
+}
+
+void TestPlatform::lampBlinks_data()
+{
+    QTest::addColumn<int>("look");
+    QTest::addColumn<bool>("lit");
+    QTest::addColumn<QString>("blinkingDescription");
+    QTest::newRow("ringed, lit, with its words")
+        << int(Lamp::Ringed) << true << QString("La placa está arrancando");
+    QTest::newRow("bevelled, unlit, without") << int(Lamp::Bevelled) << false << QString();
+}
+
+// A blinking lamp shows the other look at once and then both in turn, and says its words for
+// blinking where it has them; its value stays, and shows again when it stops.
+void TestPlatform::lampBlinks()
+{
+    QFETCH(int, look);
+    QFETCH(bool, lit);
+    QFETCH(QString, blinkingDescription);
+    Lamp lamp;
+    lamp.setLook(Lamp::Look(look));
+    lamp.resize(40, 40);
+    lamp.setLitDescription("Conectado");
+    lamp.setUnlitDescription("Desconectado");
+    lamp.setBlinkingDescription(blinkingDescription);
+    lamp.setLit(lit);
+    const QString steady = lit ? "Conectado" : "Desconectado";
+    const auto middle = [&] { return lamp.grab().toImage().pixelColor(20, 20); };
+    const QColor valueColour = middle();
+
+    lamp.setBlinking(true);
+    QVERIFY(lamp.isBlinking());
+    QCOMPARE(lamp.showsLit(), !lit);
+    QVERIFY(middle() != valueColour);
+    QCOMPARE(
+        lamp.accessibleDescription(), blinkingDescription.isEmpty() ? steady : blinkingDescription);
+    QTRY_COMPARE(lamp.showsLit(), lit);
+    QCOMPARE(middle(), valueColour);
+    QTRY_COMPARE(lamp.showsLit(), !lit);
+    QCOMPARE(lamp.isLit(), lit);
+
+    lamp.setBlinking(false);
+    QCOMPARE(lamp.showsLit(), lit);
+    QCOMPARE(middle(), valueColour);
+    QCOMPARE(lamp.accessibleDescription(), steady);
+    QVERIFY(!lamp.isBlinking());
 }
 
 void TestPlatform::timerArmingRules()

@@ -363,6 +363,7 @@ void TestSetupDialog::boardPluggedInAgainUnderANewKernelName()
     QCOMPARE(shown.size(), 1); // the dialog, no error
     QVERIFY(ui.connectionLamp->isLit());
     QCOMPARE(ui.comPort->portName(), stable);
+    QVERIFY(replugged.answerProbe(*ui.comPort));
     ui.resetButton->click();
     QCOMPARE(replugged.takeBytes(), QByteArray("999"));
 }

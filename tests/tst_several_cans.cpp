@@ -1,6 +1,7 @@
 // Several cans from one window: each channel's board gets the codes of the controls pressed while
 // it is selected, each can steps from its own levels and runs its own PC sequence, the window
 // shows the shown can, and a failure of one can names it and holds back no other.
+#include "busy_clock.h"
 #include "cans_rig.h"
 #include "com_port.h"
 #include "error_box.h"
@@ -28,6 +29,8 @@ private slots:
     void keyboardSelectsChannels();
     void failuresNameTheirChannelAndHoldBackNoOther();
     void portOfAnotherChannelIsRefused();
+    void aStalledCanCostsTheOthersNothing_data();
+    void aStalledCanCostsTheOthersNothing();
 };
 
 namespace {
@@ -372,6 +375,85 @@ void TestSeveralCans::portOfAnotherChannelIsRefused()
                          .arg(rig.board(1).path())});
     QCOMPARE(rig.can(2).port().portName(), second.path());
     QVERIFY(!rig.ui.channelPicture2->greyscale());
+}
+
+void TestSeveralCans::aStalledCanCostsTheOthersNothing_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("reader stopped") << "reader stopped";
+    QTest::newRow("XOFF from the board") << "xoff";
+    QTest::newRow("unplugged") << "unplugged";
+}
+
+// Channel 2's board stops taking codes (or goes) while the PC sequence runs on three cans: the
+// other two keep their timeline to the millisecond, the window never waits on a line, channel 2's
+// failure is boxed once under its name, and what it kept comes out whole once its line is free.
+void TestSeveralCans::aStalledCanCostsTheOthersNothing()
+{
+    QFETCH(QString, trouble);
+    CansRig rig(3);
+    rig.activateAll();
+    if (trouble == "xoff") {
+        ComPort &port = rig.can(2).port();
+        port.setFlowControl(withFlowControl(port.flowControl(), SoftwareFlow));
+    }
+    rig.channels->selectAll();
+    rig.ui.pcSequenceButton->click();
+    QCOMPARE(rig.takeBytes(), (QList<QByteArray> {"700", "700", "700", ""}));
+    const int start = int(rig.clock.now().count());
+    if (trouble == "reader stopped")
+        rig.board(2).stopReading();
+    else if (trouble == "xoff")
+        rig.board(2).sendToProgram("\x13");
+    else
+        rig.board(2).unplug();
+
+    ModalBoxes boxes;
+    BusyClock busy;
+    QMap<int, QList<int>> times; // channel -> when each code came
+    QMap<int, QByteArray> codes;
+    for (int ms = 100; ms <= 12000; ms += 100) {
+        busy.measure([&] { rig.clock.advanceBy(100ms); });
+        for (int channel : {1, 3}) {
+            const QByteArray bytes = rig.board(channel).takeBytes();
+            for (qsizetype at = 0; at < bytes.size(); at += 3)
+                times[channel].append(int(rig.clock.now().count()) - start);
+            codes[channel] += bytes;
+        }
+    }
+    QList<int> grid;
+    for (int ms = 800; ms <= 12000; ms += 800)
+        grid.append(ms);
+    const QByteArray cycle = "700750800850";
+    QByteArray expected;
+    for (qsizetype step = 0; step < grid.size(); ++step)
+        expected += cycle.mid((step % 4) * 3, 3);
+    for (int channel : {1, 3}) {
+        QCOMPARE(times[channel], grid);
+        QCOMPARE(codes[channel], expected);
+    }
+    QVERIFY2(busy.longestMs() < 50, qPrintable(QString("%1 ms").arg(busy.longestMs())));
+    QCOMPARE(boxes.records().size(), 1);
+    QVERIFY2(boxes.texts().front().startsWith("Canal 2: WriteFile function failed"),
+        qPrintable(boxes.texts().front()));
+
+    if (trouble == "unplugged")
+        return;
+    QByteArray line = rig.board(2).takeBytes();
+    if (trouble == "xoff")
+        rig.board(2).sendToProgram("\x11");
+    // What waited goes as the line takes it, and the retrying step goes through.
+    for (int step = 0; step < 20; ++step) {
+        rig.clock.advanceBy(100ms);
+        QTest::qWait(10);
+        line += rig.board(2).takeBytes();
+    }
+    line.replace('.', ""); // what stopped the reader
+    QCOMPARE(line.size() % 3, 0);
+    for (qsizetype at = 0; at < line.size(); at += 3)
+        QVERIFY2(cycle.contains(line.mid(at, 3)) && line.mid(at, 3).size() == 3,
+            line.mid(std::max<qsizetype>(0, at - 6), 15));
+    QVERIFY(!line.isEmpty());
 }
 
 QTEST_MAIN(TestSeveralCans)

@@ -151,7 +151,8 @@ void TestUserManual::repeatsCountedInTheOpenBox()
 
 // Every base text of the port's errors, also those that take a device refusing its settings,
 // and the hint under a refused open. (The purge's text is left out: no box shows it, as a change
-// of port releases the device all the same.)
+// of port releases the device all the same; nor does any box show the read's, as a failed read
+// only ends the listening for a board's greeting.)
 void TestUserManual::everyBaseTextOfThePort()
 {
     using serial::Operation;

@@ -1,14 +1,18 @@
 // The virtual board driven by the real main window: the window writes to the board's own
 // pseudo-terminal, the board runs the firmware's controller on the same virtual clock, and its
 // window shows the result. Also the line between them and the can picture.
+#include "announced_ports.h"
 #include "board_command_line.h"
 #include "board_pty.h"
 #include "board_window.h"
 #include "can_view.h"
+#include "com_port.h"
+#include "fake_system.h"
 #include "modal_boxes.h"
 #include "port_dialog.h"
 #include "presets.h"
 #include "program_port.h"
+#include "runtime_folder_scope.h"
 #include "serial_device_posix.h"
 #include "virtual_board.h"
 #include "virtual_scheduler.h"
@@ -21,6 +25,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -50,6 +55,8 @@ struct BoardRig
         , ui(*window)
     {
         QObject::connect(&pty, &BoardPty::received, &board, &VirtualBoard::receive);
+        QObject::connect(&pty, &BoardPty::opened, &board, &VirtualBoard::portOpened);
+        QObject::connect(&board, &VirtualBoard::written, &pty, &BoardPty::write);
         window->setPortName(pty.slavePath());
         window->setPortList(
             [this] { return std::vector<serial::PortEntry> {{pty.slavePath().toStdString()}}; });
@@ -124,6 +131,9 @@ class TestVirtualBoard : public QObject
 private slots:
     void restartsWhenItsPortOpens_data();
     void restartsWhenItsPortOpens();
+    void windowWaitsForTheBoardToStart_data();
+    void windowWaitsForTheBoardToStart();
+    void changeOfPortWaitsForTheNewBoard();
     void commandLineOfTheRestart_data();
     void commandLineOfTheRestart();
     void levelsFollowTheWindow();
@@ -275,6 +285,165 @@ void TestVirtualBoard::restartsWhenItsPortOpens()
     QCOMPARE(board.booting(), booting);
     QCOMPARE(window.findChild<QLabel *>("modeLabel")->text(),
         booting ? QString("Reiniciando…") : QString("Niveles"));
+}
+
+void TestVirtualBoard::windowWaitsForTheBoardToStart_data()
+{
+    // The board behind the window's port: announced as restarting, or behind a USB board's name
+    // (which may restart, or not); the boot time; when the user clicks a preset after "Activar"
+    // at 0 (red, green, blue in turn); when the board took each code, by its clock; and when the
+    // port waited for it.
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("restarts");
+    QTest::addColumn<int>("bootMs");
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QStringList>("waited");
+
+    const int uno = static_cast<int>(VirtualBoard::kUnoBootTime.count());
+    const QByteArrayList cycle {"750", "800", "850"};
+    QList<int> clicking;
+    QStringList tookEvery {"1440 700"};
+    for (int ms = 150; ms <= 1400; ms += 50) {
+        tookEvery.append("1440 " + cycle[clicking.size() % 3]);
+        clicking.append(ms);
+    }
+    QTest::newRow("\"Activar\", then a preset at once")
+        << "announced" << true << uno << QList<int> {100} << QStringList {"1440 700", "1440 750"}
+        << QStringList {"0 true", "1440 false"};
+    QTest::newRow("a user clicking through the wait")
+        << "announced" << true << uno << clicking << tookEvery
+        << QStringList {"0 true", "1440 false"};
+    QTest::newRow("a short boot") << "announced" << true << 200 << QList<int> {100, 300}
+                                  << QStringList {"200 700", "200 750", "300 800"}
+                                  << QStringList {"0 true", "200 false"};
+    QTest::newRow("behind a USB name, restarting")
+        << "usb" << true << uno << QList<int> {100} << QStringList {"1440 700", "1440 750"}
+        << QStringList {"0 true", "1440 false"};
+    QTest::newRow("behind a USB name, not restarting: the probe answered, no wait")
+        << "usb" << false << uno << QList<int> {100} << QStringList {"100 700", "100 750"}
+        << QStringList {"0 true", "0 false"};
+    QTest::newRow("a boot longer than the bound loses what went at the bound")
+        << "announced" << true << 4000 << QList<int> {100, 4100} << QStringList {"4100 800"}
+        << QStringList {"0 true", "3000 false"};
+    QTest::newRow("a pseudo-terminal as ever: no wait, and a restart loses the codes")
+        << "pty" << true << uno << QList<int> {100, 1500} << QStringList {"1500 800"}
+        << QStringList {};
+}
+
+// The window on a virtual board that restarts when its port opens, on one clock: the buttons
+// unlock at 100 ms as ever, and every code reaches the board once it has started, in order, none
+// lost, none twice. A board that did not restart answers the probe and costs no wait.
+void TestVirtualBoard::windowWaitsForTheBoardToStart()
+{
+    QFETCH(QString, port);
+    QFETCH(bool, restarts);
+    QFETCH(int, bootMs);
+    QFETCH(QList<int>, clicks);
+    QFETCH(QStringList, taken);
+    QFETCH(QStringList, waited);
+
+    QTemporaryDir runtime;
+    const RuntimeFolderScope scope(runtime.path());
+    BoardRig rig;
+    rig.board.setRestartOnOpen(restarts, std::chrono::milliseconds(bootMs));
+    const serial::PortAnnouncement announcement(
+        serial::announceFolder(), rig.pty.slavePath().toStdString(), restarts);
+    FakeSystem system;
+    const QString usbName = system.addUsbBoard("ttyACM0", "Arduino (www.arduino.cc)", "Arduino Uno",
+        "usb-Arduino_Uno-if00", rig.pty.slavePath());
+    rig.window->setPortName(port == "announced" ? QString::fromStdString(announcement.name())
+            : port == "usb"                     ? usbName
+                                                : rig.pty.slavePath());
+    QStringList took;
+    QObject::connect(&rig.board, &VirtualBoard::codeReceived,
+        [&](std::chrono::milliseconds at, Command command) {
+            took.append(QString("%1 %2").arg(at.count()).arg(commandDigits(command)));
+        });
+    QStringList started;
+    QObject::connect(rig.ui.comPort, &ComPort::startingChanged, [&](bool on) {
+        started.append(QString("%1 %2").arg(rig.clock.now().count()).arg(on ? "true" : "false"));
+    });
+    int greetings = 0;
+    QObject::connect(&rig.board, &VirtualBoard::written, [&] { ++greetings; });
+
+    const QList<Button *> presets {
+        rig.ui.presetRedButton, rig.ui.presetGreenButton, rig.ui.presetBlueButton};
+    rig.ui.activateButton->click();
+    int clicked = 0;
+    for (int ms = 0; ms <= 4200; ++ms) {
+        const int greeted = greetings;
+        if (ms > 0)
+            rig.clock.advanceBy(1ms);
+        rig.deliver();
+        // A greeting goes through the line, and the port's loop reads it, before time goes on;
+        // what the port then sends reaches the board at once too.
+        if (greetings != greeted && rig.ui.comPort->isStarting()) {
+            QTRY_VERIFY(!rig.ui.comPort->isStarting());
+            rig.deliver();
+        }
+        if (ms == 100)
+            QVERIFY(rig.ui.presetRedButton->isEnabled());
+        for (; clicked < clicks.size() && clicks[clicked] == ms; ++clicked)
+            rig.click(presets[clicked % 3]);
+    }
+    QCOMPARE(took, taken);
+    QCOMPARE(started, waited);
+    QVERIFY(!rig.ui.connectionLamp->isBlinking());
+}
+
+// A change of port in the dialog to a board that restarts: the codes after it wait for the new
+// board's greeting, and none of them goes to the board left.
+void TestVirtualBoard::changeOfPortWaitsForTheNewBoard()
+{
+    QTemporaryDir runtime;
+    const RuntimeFolderScope scope(runtime.path());
+    BoardRig rig;
+    rig.activate();
+    BoardPty otherPty;
+    VirtualBoard other(rig.clock, [&rig] { return rig.clock.now(); });
+    QObject::connect(&otherPty, &BoardPty::received, &other, &VirtualBoard::receive);
+    QObject::connect(&otherPty, &BoardPty::opened, &other, &VirtualBoard::portOpened);
+    QObject::connect(&other, &VirtualBoard::written, &otherPty, &BoardPty::write);
+    other.setRestartOnOpen(true, VirtualBoard::kUnoBootTime);
+    const serial::PortAnnouncement announcement(
+        serial::announceFolder(), otherPty.slavePath().toStdString(), true);
+    const QString otherName = QString::fromStdString(announcement.name());
+    rig.window->setPortList([&] {
+        return std::vector<serial::PortEntry> {
+            {rig.pty.slavePath().toStdString()}, {otherName.toStdString()}};
+    });
+    QByteArrayList took;
+    QObject::connect(&other, &VirtualBoard::codeReceived,
+        [&](std::chrono::milliseconds, Command command) { took.append(commandDigits(command)); });
+
+    ModalBoxes boxes([&](QWidget &modal) {
+        if (auto *dialog = qobject_cast<PortDialog *>(&modal)) {
+            QComboBox *ports = PortDialogControls(*dialog).portBox;
+            ports->setCurrentIndex(ports->findData(otherName));
+            dialog->accept();
+        } else {
+            ModalBoxes::closeNormally(modal);
+        }
+    });
+    rig.ui.selectPortButton->click();
+    QCOMPARE(boxes.records().size(), 1); // the dialog, and no error box
+    QVERIFY(rig.ui.comPort->isStarting());
+    QVERIFY(rig.ui.connectionLamp->isBlinking());
+    otherPty.readAvailable(); // the board sees the opening: it restarts
+    const QByteArrayList before = rig.codes();
+    rig.click(rig.ui.presetGreenButton);
+    rig.click(rig.ui.presetBlueButton);
+    for (int ms = 0; ms < 1440; ++ms) {
+        rig.clock.advanceBy(1ms);
+        otherPty.readAvailable();
+    }
+    QVERIFY(!other.booting());
+    QTRY_VERIFY(!rig.ui.comPort->isStarting());
+    otherPty.readAvailable();
+    QCOMPARE(took, (QByteArrayList {"800", "850"}));
+    QCOMPARE(rig.codes(), before);
+    QVERIFY(!rig.ui.connectionLamp->isBlinking());
 }
 
 void TestVirtualBoard::commandLineOfTheRestart_data()

@@ -51,6 +51,19 @@ public:
         failIf(Operation::Purge);
         m_device.purge();
     }
+    bool mayRestartBoard() const override { return m_device.mayRestartBoard(); }
+    void startReading() override
+    {
+        failIf(Operation::Read);
+        m_device.startReading();
+    }
+    std::size_t readSome(char *data, std::size_t size) override
+    {
+        failIf(Operation::Read);
+        return m_device.readSome(data, size);
+    }
+    serial::Readiness inputReadiness() const override { return m_device.inputReadiness(); }
+    void stopReading() noexcept override { m_device.stopReading(); }
     void close(std::string_view unsent = {}) noexcept override { m_device.close(unsent); }
 
 private:

@@ -14,7 +14,9 @@
 // at once, as a USB serial driver's queue of several kilobytes does, and the line carries them to
 // the board one after another at the port's speed (10 bits a byte at 9600 baud 8N1: 1.04 ms). So
 // the bytes handed over and not yet on the board are what waits for the line, and the board hears
-// each code when its last byte arrives. Opens any name; fails nothing.
+// each code when its last byte arrives. Opens any name; fails nothing. Made to say that its board
+// restarts when the port opens, it never greets, so that the port holds its codes for the longest
+// a board may take to start.
 class LineSpeedDevice final : public serial::Device
 {
 public:
@@ -26,8 +28,9 @@ public:
         QByteArray digits;
     };
 
-    explicit LineSpeedDevice(const Scheduler &clock)
+    explicit LineSpeedDevice(const Scheduler &clock, bool restartsWhenOpened = false)
         : m_clock(clock)
+        , m_restarts(restartsWhenOpened)
     { }
 
     // Every code written, with when it reached (or will reach) the board.
@@ -71,10 +74,16 @@ public:
     }
     serial::Readiness readiness() const override { return {}; }
     void purge() override { }
+    bool mayRestartBoard() const override { return m_restarts; }
+    void startReading() override { }
+    std::size_t readSome(char *, std::size_t) override { return 0; }
+    serial::Readiness inputReadiness() const override { return {}; }
+    void stopReading() noexcept override { }
     void close(std::string_view) noexcept override { m_open = false; }
 
 private:
     const Scheduler &m_clock;
+    const bool m_restarts;
     bool m_open = false;
     std::chrono::nanoseconds m_byteTime {1041667};
     std::chrono::nanoseconds m_lineFreeAt {0};

@@ -1,12 +1,17 @@
 #include "pty_controller.h"
 
+#include "com_port.h"
+#include "command_codes.h"
 #include "serial_device_posix_baud.h"
+
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -82,6 +87,40 @@ void PtyController::sendToProgram(const QByteArray &bytes)
     ::fcntl(m_slave, F_SETFL, ::fcntl(m_slave, F_GETFL) | O_NONBLOCK);
     char buffer[64];
     while (::read(m_slave, buffer, sizeof buffer) > 0) { }
+}
+
+void PtyController::writeToProgram(const QByteArray &bytes)
+{
+    const int before = unreadByProgram();
+    if (::write(m_master, bytes.constData(), bytes.size()) != bytes.size())
+        qFatal("write to the pseudo-terminal failed");
+    // The kernel hands them on to the slave's side in the background.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (unreadByProgram() < before + bytes.size() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+int PtyController::unreadByProgram() const
+{
+    int unread = 0;
+    ::ioctl(m_slave, FIONREAD, &unread);
+    return unread;
+}
+
+bool PtyController::answerProbe(const ComPort &port)
+{
+    if (!port.isStarting() || takeBytes(kGreetingProbeLength) != QByteArray(kGreetingProbe))
+        return false;
+    writeToProgram(kBoardGreeting);
+    return QTest::qWaitFor([&port] { return !port.isStarting(); });
+}
+
+void PtyController::makeRaw()
+{
+    termios tio {};
+    ::tcgetattr(m_slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(m_slave, TCSANOW, &tio);
 }
 
 void PtyController::unplug()

@@ -5,6 +5,8 @@
 
 #include <termios.h>
 
+class ComPort;
+
 // The LED controller in tests: a pseudo-terminal pair. The program opens the slave's path as its
 // port; the test reads the exact bytes from the master and the line settings the program
 // applied. Closing the master makes later writes fail as an unplugged board does.
@@ -31,6 +33,18 @@ public:
     // Bytes from the board to the program (XOFF, XON), acted on by the line discipline before
     // this returns.
     void sendToProgram(const QByteArray &bytes);
+    // Bytes from the board for the program to read (a greeting): they wait in the program's
+    // input, where its descriptor shows them, before this returns.
+    void writeToProgram(const QByteArray &bytes);
+    // How many bytes from the board wait in the program's input, unread.
+    int unreadByProgram() const;
+    // As a board that runs the firmware and did not restart: while the port waits for its board
+    // to start (a USB board), takes the probe it sent first and answers with the greeting, and
+    // returns once the port has heard it; false when the port was not waiting.
+    bool answerProbe(const ComPort &port);
+    // Makes the line raw, as a program that set it up before left it: what the board writes
+    // while no program has set the line is not echoed back.
+    void makeRaw();
 
 private:
     int m_master = -1;

@@ -16,6 +16,7 @@ WindowRig::WindowRig(std::unique_ptr<serial::Device> device)
 QByteArray WindowRig::activate()
 {
     ui.activateButton->click();
+    board.answerProbe(*ui.comPort);
     clock.advanceBy(100ms);
     return board.takeBytes();
 }

@@ -13,7 +13,9 @@ struct WindowRig
 {
     explicit WindowRig(std::unique_ptr<serial::Device> device = nullptr);
 
-    // "Activar", then the tick 100 ms later; returns the bytes that reached the board.
+    // "Activar", then the tick 100 ms later; returns the bytes that reached the board. Where the
+    // port waits for its board to start (a USB board), the board answers the probe at once (see
+    // PtyController::answerProbe()), which is not among the bytes.
     QByteArray activate();
 
     VirtualScheduler clock;

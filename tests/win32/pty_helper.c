@@ -16,6 +16,7 @@
  *   slow     as stop, and then reads a few bytes at a time (256 every 20 ms), a line that drains
  *            slowly; take reads all again
  *   xoff     the board's stop character (XOFF) to the program; xon its start character (XON)
+ *   greet    the board's greeting, "LatasRGB\r\n", to the program, left for it to read
  *   hangup   closes the master, which hangs up the line: writes on the slave fail from then on
  *   quit     ends the helper
  * Ends also on SIGTERM or SIGINT.
@@ -264,6 +265,11 @@ int main(int argc, char **argv)
         } else if (strcmp(command, "xoff") == 0 || strcmp(command, "xon") == 0) {
             send_to_program(master, slave, command[2] == 'f' ? 0x13 : 0x11);
             write_file(dir, "reply", "ok", 2);
+        } else if (strcmp(command, "greet") == 0) {
+            static const char greeting[] = "LatasRGB\r\n";
+            const int ok = master >= 0
+                && write(master, greeting, sizeof greeting - 1) == (ssize_t)(sizeof greeting - 1);
+            write_file(dir, "reply", ok ? "ok" : "failed", ok ? 2 : 6);
         } else if (strcmp(command, "hangup") == 0) {
             if (master >= 0)
                 close(master);

@@ -72,6 +72,8 @@ const char *operationName(Operation operation)
         return "Purge";
     case Operation::ListPorts:
         return "ListPorts";
+    case Operation::Read:
+        return "Read";
     }
     return "?";
 }
@@ -242,6 +244,13 @@ void testClosedDevice()
         {"applyTimeouts", [&] { device.applyTimeouts(WriteTimeouts()); }, Operation::SetTimeouts},
         {"write", [&] { device.writeSome("700", 3); }, Operation::Write},
         {"purge", [&] { device.purge(); }, Operation::Purge},
+        {"startReading", [&] { device.startReading(); }, Operation::Read},
+        {"readSome",
+            [&] {
+                char byte = 0;
+                device.readSome(&byte, 1);
+            },
+            Operation::Read},
     };
     for (const auto &entry : cases) {
         expectError(std::string(entry.name) + " on a closed device", entry.action, entry.operation,
@@ -250,6 +259,8 @@ void testClosedDevice()
     checkEqual("write error message on a closed device",
         messageOf(Operation::Write, ERROR_INVALID_HANDLE),
         std::string("WriteFile function failed (win error code: 6)"));
+    check("a closed device restarts no board", !device.mayRestartBoard());
+    check("a closed device is not read", device.inputReadiness().kind == serial::Readiness::None);
     device.close();
     check("close of a closed device is harmless", !device.isOpen());
 }
@@ -589,6 +600,87 @@ void testWrites(serial::Win32Device &device, LineEnd &lineEnd)
     }
 }
 
+// Waits for the input's event and reads until the bytes wanted have come; what came, when ten
+// seconds have passed first.
+std::string readUntil(serial::Win32Device &device, std::size_t wanted)
+{
+    std::string got;
+    const ULONGLONG until = GetTickCount64() + 10000;
+    while (got.size() < wanted && GetTickCount64() < until) {
+        const serial::Readiness ready = device.inputReadiness();
+        if (ready.kind != serial::Readiness::Signalled)
+            break;
+        if (WaitForSingleObject(reinterpret_cast<HANDLE>(ready.handle), 100) != WAIT_OBJECT_0)
+            continue;
+        char buffer[4];
+        for (std::size_t n; (n = device.readSome(buffer, sizeof buffer)) > 0;)
+            got.append(buffer, n);
+    }
+    return got;
+}
+
+// The port may restart its board when the settings raise DTR. Its input is read only while it
+// is watched: the event of the wait for input says when the board's bytes came, a read takes
+// them without waiting, also in pieces, and a new wait follows by itself; the port is not read
+// before or after.
+void testReads(const std::string &port, LineEnd &lineEnd)
+{
+    serial::Win32Device device;
+    if (!openPort(device, port, "reads: port opens"))
+        return;
+    try {
+        check("DTR off: no restart", !device.mayRestartBoard());
+        check(
+            "not read before it is asked", device.inputReadiness().kind == serial::Readiness::None);
+        for (const DtrControl dtr : {DtrOn, DtrHandshake}) {
+            LineSettings raised;
+            raised.flow.dtrControl = dtr;
+            device.applyLineSettings(raised);
+            check(std::string("DTR ") + (dtr == DtrOn ? "on" : "handshake")
+                    + ": the board may restart",
+                device.mayRestartBoard());
+        }
+
+        device.purge();
+        device.startReading();
+        char byte = 0;
+        checkEqual("nothing to read yet", device.readSome(&byte, 1), std::size_t(0));
+        const serial::Readiness ready = device.inputReadiness();
+        check("the wait for input is in flight",
+            ready.kind == serial::Readiness::Signalled
+                && WaitForSingleObject(reinterpret_cast<HANDLE>(ready.handle), 0) == WAIT_TIMEOUT);
+        const std::string greeting = "LatasRGB\r\n";
+        for (const char *round : {"the greeting is read", "a second greeting is read too"}) {
+            lineEnd.askOrEmpty("greet");
+            checkEqual(round, readUntil(device, greeting.size()), greeting);
+            check(std::string(round) + ", and a new wait is in flight",
+                WaitForSingleObject(reinterpret_cast<HANDLE>(ready.handle), 0) == WAIT_TIMEOUT);
+        }
+
+        device.stopReading();
+        check("stopped, the port is not read",
+            device.inputReadiness().kind == serial::Readiness::None);
+        lineEnd.askOrEmpty("greet");
+        Sleep(200);
+        device.purge();
+        device.startReading();
+        lineEnd.askOrEmpty("greet");
+        std::string read = readUntil(device, greeting.size());
+        Sleep(200);
+        read += readUntil(device, 0);
+        char more[32];
+        read.append(more, device.readSome(more, sizeof more));
+        checkEqual("what came while it was not read is dropped with the input", read, greeting);
+        check("and writes go on meanwhile", writeAll(device, "700"));
+        checkEqual(
+            "the code after the reads arrives", lineEnd.askOrEmpty("take"), std::string("700"));
+    } catch (const SerialError &error) {
+        check("reads", false, messageOf(error.operation(), error.osCode()));
+    }
+    device.close();
+    check("a port read until its close closes", !device.isOpen());
+}
+
 // The program's close drops unread input and then releases the port: a code written just before,
 // still in flight or waiting in the output, must still reach the line. The loss was a race, so
 // the close is repeated.
@@ -779,6 +871,7 @@ int main(int argc, char **argv)
             check("close", !device.isOpen());
         }
     }
+    testReads(port, lineEnd);
     testCloseKeepsWrittenCodes(port, lineEnd);
     testStalledLine(port, lineEnd);
     testHangUp(port, lineEnd);

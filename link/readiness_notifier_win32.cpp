@@ -1,10 +1,10 @@
-#include "output_notifier.h"
+#include "readiness_notifier.h"
 
 #include "win32_api.h"
 
 #include <QWinEventNotifier>
 
-OutputNotifier::OutputNotifier(
+ReadinessNotifier::ReadinessNotifier(
     const serial::Readiness &readiness, std::function<void()> onReady, QObject *parent)
     : QObject(parent)
 {
@@ -16,7 +16,7 @@ OutputNotifier::OutputNotifier(
     m_watch = watch;
 }
 
-void OutputNotifier::setEnabled(bool enabled)
+void ReadinessNotifier::setEnabled(bool enabled)
 {
     if (!m_watch || enabled == m_enabled)
         return;

@@ -1,8 +1,7 @@
 #include "timer.h"
 
-#include "application.h"
-#include "error_box.h"
 #include "exception.h"
+#include "failures.h"
 
 Timer::Timer(Scheduler &scheduler, std::chrono::milliseconds interval, QObject *parent)
     : QObject(parent)
@@ -13,7 +12,7 @@ Timer::Timer(Scheduler &scheduler, std::chrono::milliseconds interval, QObject *
 Timer::~Timer()
 {
     setEnabled(false);
-    ErrorBox::endRun(this);
+    Failures::endRun(this);
 }
 
 void Timer::setEnabled(bool enabled)
@@ -34,17 +33,17 @@ void Timer::setEnabled(bool enabled)
 void Timer::tick()
 {
     // Once the program has been told to end, no further tick reaches a handler.
-    if (Application::terminated())
+    if (Failures::terminated())
         return;
     if (!m_onTimer)
         return;
-    const std::optional<ErrorBox::Failure> failure = ErrorBox::failureOf(m_onTimer);
+    const std::optional<Failures::Failure> failure = Failures::failureOf(m_onTimer);
     if (!failure) {
-        ErrorBox::endRun(this);
+        Failures::endRun(this);
         return;
     }
     m_scheduler.afterTick([alive = std::weak_ptr<const Timer *>(m_alive), failure = *failure] {
         if (const auto timer = alive.lock())
-            ErrorBox::reportRetrying(*timer, failure);
+            Failures::reportRetrying(*timer, failure);
     });
 }

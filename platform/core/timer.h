@@ -12,7 +12,8 @@
 // full interval from that moment; enabling an enabled one changes nothing (it is not restarted);
 // disabling cancels it at once. A handler that fails leaves its timer as it left it (still
 // enabled, unless it got as far as disabling), so the timer retries: its failure is reported as
-// a retrying source's (ErrorBox::reportRetrying) once the tick has returned, and the timer goes
+// a retrying source's (Failures::reportRetrying, which the error box shows) once the tick has
+// returned, and the timer goes
 // on ticking while the box is open. A tick that goes through ends the timer's run of failures.
 // A component of its window as the controls are: a child object, found by its name.
 class Timer : public QObject

@@ -41,7 +41,7 @@ FixtureFollower::FixtureFollower(Can &can, Scheduler &scheduler, QObject *parent
     });
     // The board may have run codes that waited, or not: its mode is not known either.
     connect(&can, &Can::failedInBackground, this, [this] { m_mode.reset(); });
-    connect(&can.port(), &ComPort::bytesWritten, this, &FixtureFollower::sendWhatTheLineTakes);
+    connect(&can.port(), &ComPort::bytesWritten, this, &FixtureFollower::onBytesWritten);
 }
 
 FixtureFollower::~FixtureFollower()
@@ -135,6 +135,16 @@ void FixtureFollower::onCodeSent()
     }
     m_following = false;
     m_mode.reset();
+}
+
+// Bytes that waited in the output (held while the board started, or on a slow line) went to the
+// driver just now: the line carries them from now on.
+void FixtureFollower::onBytesWritten(qint64 bytes)
+{
+    const auto byteTime = codeTime() / kCommandCodeLength;
+    m_lineFreeAt = std::max<std::chrono::microseconds>(
+        m_lineFreeAt, m_scheduler.time() + byteTime * static_cast<long long>(bytes));
+    sendWhatTheLineTakes();
 }
 
 // A port opened or closed: the board is not known (Can), nor is its mode. A port that opens

@@ -30,9 +30,10 @@ class Scheduler;
 // Pacing: a code goes only while nothing waits in the port's output and the line has at most one
 // code booked ahead (each code sent to the can, whoever sent it, books the time it takes at the
 // port's speed), plus a millisecond for the timers; otherwise it waits for the line (a timer on
-// the scheduler) or for the output (ComPort::bytesWritten). So what waits for the line stays
-// within about two codes of it (7 ms at 9600 baud), however fast the fixture changes, and a fade
-// follows with the least lag the line allows.
+// the scheduler) or for the output (ComPort::bytesWritten; bytes that waited there, held while
+// the board started or stalled, book their time from when they went). So what waits for the line
+// stays within about two codes of it (7 ms at 9600 baud), however fast the fixture changes, and a
+// fade follows with the least lag the line allows.
 class FixtureFollower : public QObject
 {
     Q_OBJECT
@@ -64,6 +65,7 @@ private:
     bool lineHasRoom() const;
     void sendWhatTheLineTakes();
     void onCodeSent();
+    void onBytesWritten(qint64 bytes);
     void onConnectionChanged(bool open);
     void wakeAfter(std::chrono::microseconds wait);
     void stopWake();

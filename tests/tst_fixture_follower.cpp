@@ -136,6 +136,7 @@ private slots:
     void aNewerTargetReplacesTheOlderAtOnce();
     void neverMoreThanTwoCodesWaitForTheLine();
     void aFadeFollowsFrameByFrame();
+    void codesHeldWhileTheBoardStartsGoAtLineSpeed();
     void aLineThatTakesNothingHoldsTheCodesBack();
 };
 
@@ -484,6 +485,26 @@ void TestFixtureFollower::aFadeFollowsFrameByFrame()
     // Three steps, one per level, are the most a frame of this fade needs: 9.4 ms of line.
     QVERIFY2(longestLag <= 3 * rig.follower.codeTime() + FixtureFollower::kTimerSlack,
         qPrintable(QStringLiteral("%1 us").arg(longestLag.count())));
+}
+
+// A board that restarts when its port opens: the port holds the codes until it has started (here
+// the longest wait, as it never greets); then what was held and what follows keep to two codes
+// waiting for the line, and the board ends at the fixture's newest values.
+void TestFixtureFollower::codesHeldWhileTheBoardStartsGoAtLineSpeed()
+{
+    LineRig rig(true);
+    QVERIFY(rig.channels.can(1).port().isStarting());
+    rig.follower.follow({200, 100, 0, 0});
+    rig.clock.advanceBy(1ms);
+    rig.follower.follow({0, 100, 200, 0});
+    // Only the activation's black waits in the output: the follower's codes wait their turn.
+    QCOMPARE(rig.channels.can(1).port().bytesWaiting(), qint64(kCommandCodeLength));
+    rig.clock.advanceTo(serial::kLongestBoardStart + 1s);
+    QVERIFY(!rig.channels.can(1).port().isStarting());
+    QVERIFY2(
+        rig.device->longestWait() <= 2 * rig.follower.codeTime() + FixtureFollower::kTimerSlack,
+        qPrintable(QStringLiteral("%1 us waited").arg(rig.device->longestWait().count())));
+    QCOMPARE(levelsText(boardAfter(rig.device->arrivedBy(rig.clock.time()))), QString("0,100,200"));
 }
 
 // A line that takes nothing (its reader stopped): the output holds at most the one code it

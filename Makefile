@@ -65,6 +65,8 @@ bench: build
 	xvfb-run -a -s "-screen 0 1280x1024x24" ./$(BUILD)/bench/bench_virtual_board \
 		./$(BUILD)/virtual_board/latasrgb-placa 1000
 	./$(BUILD)/bench/bench_remote_latency 1000
+	./$(BUILD)/bench/bench_dmx_latency 1000
+	./$(BUILD)/bench/bench_dmx_fade
 
 firmware: setup
 	$(CONFIGURE)

@@ -30,6 +30,14 @@ CommandLine::CommandLine()
     , m_midiChannel(QStringLiteral("midi-channel"),
           QStringLiteral("The MIDI channel N (1-16) to take notes from; 1 unless given."),
           QStringLiteral("N"))
+    , m_dmxUniverse(QStringLiteral("dmx-universe"),
+          QStringLiteral("Takes DMX universe N from the OLA daemon (olad): each channel is a "
+                         "fixture of 4 DMX channels (red, green, blue, mode) (Linux)."),
+          QStringLiteral("N"))
+    , m_dmxAddress(QStringLiteral("dmx-address"),
+          QStringLiteral("Starts channel CH's fixture (1-4) at DMX address ADDR; channels 1-4 "
+                         "start at 1, 5, 9 and 13 unless given. Repeatable."),
+          QStringLiteral("CH=ADDR"))
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(LATAS_VERSION));
     m_parser.setApplicationDescription(
@@ -40,7 +48,8 @@ CommandLine::CommandLine()
     m_parser.addVersionOption();
     m_parser.addOption(m_port);
     m_parser.addOption(m_manual);
-    m_parser.addOptions({m_oscPort, m_oscBind, m_midiIn, m_midiChannel});
+    m_parser.addOptions(
+        {m_oscPort, m_oscBind, m_midiIn, m_midiChannel, m_dmxUniverse, m_dmxAddress});
     // Qt's own options: known here, so that the arguments can be checked before the application
     // object takes them out.
     m_parser.addOptions(toolkitOptions());
@@ -140,5 +149,6 @@ RemoteOptions CommandLine::remoteOptions() const
             return std::nullopt;
         return m_parser.value(option);
     };
-    return {given(m_oscPort), given(m_oscBind), given(m_midiIn), given(m_midiChannel)};
+    return {given(m_oscPort), given(m_oscBind), given(m_midiIn), given(m_midiChannel),
+        given(m_dmxUniverse), m_parser.values(m_dmxAddress)};
 }

@@ -11,10 +11,11 @@
 // The program's command line: "--port NAME" starts channel 1 on that port instead of "COM1",
 // "--port N=NAME" (repeatable) starts channel N (1 to 4) on it; "--manual"
 // opens the user manual instead of the window; "--osc-port", "--osc-bind", "--midi-in" and
-// "--midi-channel" turn remote control on; "--help" and "--version" print their text and end the
-// process; Qt's own options (-platform, -style...) are left to Qt. Anything else (an unknown
-// option, an argument without an option, a value a remote-control option does not take) is
-// refused before a display is needed. Nothing else about the start changes.
+// "--midi-channel" turn remote control on, "--dmx-universe" and "--dmx-address" DMX input; "--help"
+// and "--version" print their text and end the process; Qt's own options (-platform, -style...) are
+// left to Qt. Anything else (an unknown option, an argument without an option, a value a
+// remote-control option does not take) is refused before a display is needed. Nothing else about
+// the start changes.
 class CommandLine
 {
 public:
@@ -58,4 +59,6 @@ private:
     QCommandLineOption m_oscBind;
     QCommandLineOption m_midiIn;
     QCommandLineOption m_midiChannel;
+    QCommandLineOption m_dmxUniverse;
+    QCommandLineOption m_dmxAddress;
 };

@@ -5,6 +5,9 @@
 #include "channel_start.h"
 #include "channels.h"
 #include "command_line.h"
+#ifdef LATAS_HAVE_OLA
+#include "dmx_fixtures.h"
+#endif
 #include "last_board.h"
 #include "main_window.h"
 #include "once_log.h"
@@ -74,9 +77,11 @@ int main(int argc, char *argv[])
     // Remote control is started before the window (its values were checked with the other
     // arguments): a port in use or no MIDI system ends the program with a line on standard error
     // and exit code 2, as a wrong argument does, and no window opens.
+    RemoteSettings remoteSettings;
     std::unique_ptr<RemotePresses> remote;
     try {
-        remote = std::make_unique<RemotePresses>(RemoteSettings::from(commandLine.remoteOptions()));
+        remoteSettings = RemoteSettings::from(commandLine.remoteOptions());
+        remote = std::make_unique<RemotePresses>(remoteSettings);
     } catch (const RemoteError &e) {
         writeToStandardError(e.message());
         return CommandLine::kUsageExitCode;
@@ -85,5 +90,11 @@ int main(int argc, char *argv[])
     Channels channels(Scheduler::qt(), serial::makeDevice());
     startChannels(channels, lastBoard, commandLine);
     remote->pressOn(&channels);
+#ifdef LATAS_HAVE_OLA
+    // Each channel follows its fixture of the universe; olad is waited for, never needed.
+    std::unique_ptr<DmxFixtures> dmx;
+    if (remoteSettings.dmxUniverse)
+        dmx = std::make_unique<DmxFixtures>(remoteSettings, channels);
+#endif
     return Application::run([&channels] { return std::make_unique<MainWindow>(channels); });
 }

@@ -41,6 +41,9 @@ Can::Can(int number, Scheduler &scheduler, std::unique_ptr<serial::Device> devic
         m_port->setPortName(QString());
 
     connect(m_port, &ComPort::connectionChanged, this, [this](bool open) {
+        // Whatever the board was showing, a board that was closed or may have restarted is not
+        // known.
+        m_boardLevels.reset();
         // A port opened or closed is a new situation: a timer that fails after it has its box
         // again.
         endFailureRuns();
@@ -50,6 +53,8 @@ Can::Can(int number, Scheduler &scheduler, std::unique_ptr<serial::Device> devic
     });
     connect(m_port, &ComPort::portNameChanged, this, &Can::boardChanged);
     connect(m_port, &ComPort::errorOccurred, this, [this](const ComPortError &error) {
+        // Codes that waited on the line may or may not reach the board.
+        m_boardLevels.reset();
         emit failedInBackground(failureMessage(error.message()), error.hint());
     });
 
@@ -67,7 +72,16 @@ bool Can::hasBoard() const
     return !m_port->portName().isEmpty();
 }
 
+// Typed: the texts no longer show the board's levels, and a step would start from the text.
 void Can::setLevelText(int colour, const QString &text)
+{
+    if (m_levels[std::size_t(colour)] == text)
+        return;
+    m_boardLevels.reset();
+    writeLevelText(colour, text);
+}
+
+void Can::writeLevelText(int colour, const QString &text)
 {
     QString &level = m_levels[std::size_t(colour)];
     if (level == text)
@@ -120,9 +134,16 @@ template<class Action> void Can::named(Action &&action)
 
 void Can::send(Command command)
 {
-    m_port->write(QByteArray(commandDigits(command), kCommandCodeLength));
+    try {
+        m_port->write(QByteArray(commandDigits(command), kCommandCodeLength));
+    } catch (...) {
+        m_boardLevels.reset();
+        throw;
+    }
+    m_boardLevels = fixture::levelsAfter(m_boardLevels, command);
     // The link works: a failure after this one is news again.
     endFailureRuns();
+    emit codeSent(command);
 }
 
 // The can's own sources of failures: its timers and its port's background.
@@ -136,9 +157,9 @@ void Can::endFailureRuns()
 void Can::setLevels(std::int32_t red, std::int32_t green, std::int32_t blue)
 {
     // The writing rule of levels.h; this class's levelText() reads a can's own.
-    setLevelText(0, ::levelText(red));
-    setLevelText(1, ::levelText(green));
-    setLevelText(2, ::levelText(blue));
+    writeLevelText(0, ::levelText(red));
+    writeLevelText(1, ::levelText(green));
+    writeLevelText(2, ::levelText(blue));
 }
 
 // Told each time, also when the colour stays: the lights were set again.
@@ -202,6 +223,7 @@ void Can::onUnlockTick()
     }
     applyPreset(Command::Black);
     m_unlockTimer.setEnabled(false);
+    emit activated();
 }
 
 // "Secuencia PC1": the four step timers hand the run on every 800 ms.

@@ -2,6 +2,7 @@
 
 #include "command_codes.h"
 #include "controls.h"
+#include "fixture_codes.h"
 #include "levels.h"
 #include "scheduler.h"
 #include "serial_device.h"
@@ -22,6 +23,12 @@ class ComPort;
 // and raises the failure that ends it (ComPortError, or the reading error of a level that is not
 // a number). The levels are texts, as the user may type anything into them; a step reads them
 // all first. Everything here happens on the GUI thread.
+//
+// The can also knows what it can of its board's levels (boardLevels()): every code that goes out
+// moves them as the board's firmware moves them (fixture::levelsAfter()), whoever pressed it. They
+// are unknown from the start, after a board sequence, the audio rhythm or "Resetear", after a
+// send that failed or a line that stalled, whenever the port opens or closes, and after a typed
+// level (the next step would start from the text, not from the board) until a preset.
 class Can : public QObject
 {
     Q_OBJECT
@@ -44,9 +51,14 @@ public:
     void setLevelText(int colour, const QString &text);
     // The colour the lights were last set to; none before the first.
     std::optional<BgrColor> mix() const { return m_mix; }
+    // The board's levels as the codes sent have left them, and as the level texts show them;
+    // none when they are not known (see above).
+    const std::optional<fixture::Levels> &boardLevels() const { return m_boardLevels; }
 
     // The buttons that "Activar" unlocks have been unlocked.
     bool isUnlocked() const { return m_unlocked; }
+    // "Activar" has opened the port and its tick, which unlocks and sends black, is still to come.
+    bool isActivating() const { return m_unlockTimer.isEnabled(); }
     // Whether the control can be pressed on this can: the locked ones only once unlocked.
     bool accepts(Control control) const;
     // The PC sequence's lamp: lit while the sequence repeats.
@@ -74,6 +86,10 @@ signals:
     void connectionChanged(bool open);
     // The port opened under this name.
     void portOpened(const QString &portName);
+    // A code went out to the board (handed to its port), whoever pressed it.
+    void codeSent(Command command);
+    // The tick after "Activar" has unlocked the buttons and sent black.
+    void activated();
     // The port found a failure in the background (the line took nothing for a second): the
     // message as the can reports it, and the hint.
     void failedInBackground(const QString &message, const QString &hint);
@@ -82,6 +98,7 @@ private:
     // Runs an action; a failure's message names the can when it is to.
     template<class Action> void named(Action &&action);
     void send(Command command);
+    void writeLevelText(int colour, const QString &text);
     void setLevels(std::int32_t red, std::int32_t green, std::int32_t blue);
     void setMix(BgrColor colour);
     void applyPreset(const Preset &preset);
@@ -101,6 +118,7 @@ private:
     ComPort *const m_port;
     std::array<QString, 3> m_levels;
     std::optional<BgrColor> m_mix;
+    std::optional<fixture::Levels> m_boardLevels;
     bool m_unlocked = false;
     bool m_pcSequenceLit = false;
     bool m_namedInFailures = false;

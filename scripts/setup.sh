@@ -8,15 +8,16 @@
 set -eu
 
 # Building and running the program: the compiler, CMake, Qt, the fonts, librsvg for the icon,
-# the remote control's OSC and MIDI libraries.
+# the remote control's OSC, MIDI and DMX (OLA's client) libraries.
 run_packages="cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation
-librsvg2-bin liboscpack-dev librtmidi-dev libjack-jackd2-dev libasound2-dev"
+librsvg2-bin liboscpack-dev librtmidi-dev libjack-jackd2-dev libasound2-dev libola-dev"
 
-# The rest: the virtual board's microphone, a display for the tests, a JACK server and an OSC
-# sender for the remote control's tests, a screen reader's view of the window (the accessibility
-# bus and its Python client), the firmware's toolchain and simulator, the Windows cross-build, its
-# installer and Wine, the package, its checks, the user manual, and the formatting check.
-test_packages="qt6-multimedia-dev xvfb xauth xdotool xclip jackd2 liblo-tools
+# The rest: the virtual board's microphone, a display for the tests, a JACK server, an OSC
+# sender and OLA's daemon (olad) for the remote control's tests, a screen reader's view of the
+# window (the accessibility bus and its Python client), the firmware's toolchain and simulator,
+# the Windows cross-build, its installer and Wine, the package, its checks, the user manual, and
+# the formatting check.
+test_packages="qt6-multimedia-dev xvfb xauth xdotool xclip jackd2 liblo-tools ola
 dbus-daemon at-spi2-core python3-pyatspi
 gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude
 g++-mingw-w64-x86-64 wine wine64 wixl icoutils

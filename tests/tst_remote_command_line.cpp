@@ -80,6 +80,8 @@ class TestRemoteCommandLine : public QObject
 private slots:
     void settingsFromOptions_data();
     void settingsFromOptions();
+    void dmxSettingsFromOptions_data();
+    void dmxSettingsFromOptions();
     void oscPressesTheRunningProgram();
     void failureToStartEndsWithCode2_data();
     void failureToStartEndsWithCode2();
@@ -149,6 +151,73 @@ void TestRemoteCommandLine::settingsFromOptions()
     }
 }
 
+void TestRemoteCommandLine::dmxSettingsFromOptions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    // "universe: the four start addresses", or the error's line.
+    QTest::addColumn<QString>("dmx");
+    const auto row = [](const char *name, QStringList options, QString dmx) {
+        QTest::newRow(name) << options << dmx;
+    };
+    row("none", {}, "");
+    row("a universe, the default addresses", {"--dmx-universe", "1"}, "1: 1 5 9 13");
+    row("universe 0", {"--dmx-universe=0"}, "0: 1 5 9 13");
+    row("the highest universe", {"--dmx-universe", "4294967295"}, "4294967295: 1 5 9 13");
+    row("one channel moved", {"--dmx-universe", "2", "--dmx-address", "1=17"}, "2: 17 5 9 13");
+    row("every channel moved, the last at 509",
+        {"--dmx-universe", "2", "--dmx-address", "4=509", "--dmx-address", "3=1", "--dmx-address",
+            "2=5", "--dmx-address", "1=100"},
+        "2: 100 5 1 509");
+    row("universe not a number", {"--dmx-universe", "one"},
+        R"(--dmx-universe takes a universe from 0 to 4294967295, not "one")");
+    row("universe negative", {"--dmx-universe", "-1"},
+        R"(--dmx-universe takes a universe from 0 to 4294967295, not "-1")");
+    row("universe too large", {"--dmx-universe", "4294967296"},
+        R"(--dmx-universe takes a universe from 0 to 4294967295, not "4294967296")");
+    row("address without a universe", {"--dmx-address", "1=17"},
+        "--dmx-address needs --dmx-universe");
+    row("address without its channel", {"--dmx-universe", "1", "--dmx-address", "17"},
+        R"(--dmx-address takes CHANNEL=ADDRESS (2=17), not "17")");
+    row("address with a space", {"--dmx-universe", "1", "--dmx-address", "1= 17"},
+        R"(--dmx-address takes CHANNEL=ADDRESS (2=17), not "1= 17")");
+    row("channel 0", {"--dmx-universe", "1", "--dmx-address", "0=17"},
+        R"(--dmx-address: the channel is 1 to 4, not 0 (in "0=17"))");
+    row("channel 5", {"--dmx-universe", "1", "--dmx-address", "5=17"},
+        R"(--dmx-address: the channel is 1 to 4, not 5 (in "5=17"))");
+    row("address 0", {"--dmx-universe", "1", "--dmx-address", "1=0"},
+        "--dmx-address: channel 1's four DMX channels do not fit from address 0 (1 to 509)");
+    row("address 510", {"--dmx-universe", "1", "--dmx-address", "1=510"},
+        "--dmx-address: channel 1's four DMX channels do not fit from address 510 (1 to 509)");
+    row("a channel twice",
+        {"--dmx-universe", "1", "--dmx-address", "2=20", "--dmx-address", "2=30"},
+        "--dmx-address gives channel 2 twice");
+    row("overlapping a default", {"--dmx-universe", "1", "--dmx-address", "1=8"},
+        "--dmx-address: channel 1 (8-11) overlaps channel 2 (5-8)");
+    row("overlapping by one channel",
+        {"--dmx-universe", "1", "--dmx-address", "4=100", "--dmx-address", "3=97"},
+        "--dmx-address: channel 3 (97-100) overlaps channel 4 (100-103)");
+}
+
+void TestRemoteCommandLine::dmxSettingsFromOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, dmx);
+    CommandLine commandLine;
+    commandLine.process(QStringList {"latasrgb"} + options);
+    try {
+        const RemoteSettings settings = RemoteSettings::from(commandLine.remoteOptions());
+        QString found;
+        if (settings.dmxUniverse) {
+            found = QString("%1:").arg(*settings.dmxUniverse);
+            for (int address : settings.dmxAddresses)
+                found += QString(" %1").arg(address);
+        }
+        QCOMPARE(found, dmx);
+    } catch (const RemoteError &e) {
+        QCOMPARE(e.message(), dmx);
+    }
+}
+
 void TestRemoteCommandLine::oscPressesTheRunningProgram()
 {
     PtyController board;
@@ -187,6 +256,8 @@ void TestRemoteCommandLine::failureToStartEndsWithCode2_data()
     QTest::addColumn<QString>("line");
     QTest::newRow("a wrong value") << QStringList {
         "--osc-port", "0"} << R"(latasrgb: --osc-port takes a port from 1 to 65535, not "0")";
+    QTest::newRow("fixtures overlapping") << QStringList {"--dmx-universe", "1", "--dmx-address",
+        "2=3"} << "latasrgb: --dmx-address: channel 1 (1-4) overlaps channel 2 (3-6).";
     QTest::newRow("port in use") << QStringList {"--osc-port",
         "%port"} << "latasrgb: OSC: 127.0.0.1 port %port is in use by another program";
     if (QFile::exists("/dev/snd/seq")) {

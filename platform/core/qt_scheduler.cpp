@@ -22,6 +22,12 @@ void QtScheduler::afterTick(Task task)
     QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
+std::chrono::microseconds QtScheduler::time() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
 void QtScheduler::timerEvent(QTimerEvent *event)
 {
     const auto found = m_ticks.find(event->timerId());

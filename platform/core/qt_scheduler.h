@@ -15,6 +15,7 @@ public:
     int start(std::chrono::milliseconds interval, Tick tick) override;
     void stop(int id) override;
     void afterTick(Task task) override;
+    std::chrono::microseconds time() const override;
 
 protected:
     void timerEvent(QTimerEvent *event) override;

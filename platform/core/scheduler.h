@@ -7,7 +7,8 @@
 // A started timer ticks once per interval until it is stopped; a tick whose handler is still
 // running is not delivered again meanwhile. Work that must not hold a tick up (an error box,
 // which runs a loop of its own) is handed to afterTick() and runs once the tick has returned,
-// so the timer is free to tick again while it runs.
+// so the timer is free to tick again while it runs. Its clock (time()) is the one its timers keep,
+// for work paced by the time that has passed rather than by ticks.
 class Scheduler
 {
 public:
@@ -22,6 +23,8 @@ public:
     virtual void stop(int id) = 0;
     // Runs the task on the GUI thread once the running tick has returned.
     virtual void afterTick(Task task) = 0;
+    // A steady time from an arbitrary start: the system's steady clock, or the virtual clock.
+    virtual std::chrono::microseconds time() const = 0;
 
     // The program's scheduler, on Qt's precise timers of the GUI thread.
     static Scheduler &qt();

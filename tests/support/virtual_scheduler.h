@@ -18,6 +18,7 @@ public:
     void stop(int id) override;
     // Outside a tick the task runs at once.
     void afterTick(Task task) override;
+    std::chrono::microseconds time() const override { return m_now; }
 
     std::chrono::milliseconds now() const { return m_now; }
     void advanceTo(std::chrono::milliseconds target);

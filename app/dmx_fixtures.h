@@ -30,6 +30,10 @@ public:
     FixtureFollower &follower(int number) const;
 
 private:
+    void sayWhenNotFollowed(const DmxFixtureState &state);
+
     std::unique_ptr<DmxInput> m_input;
     std::array<FixtureFollower *, kDmxFixtureCount> m_followers {}; // children of this object
+    // The channel's fixture was said not to be followed, and has not been followed since.
+    std::array<bool, kDmxFixtureCount> m_saidNotFollowed {};
 };

@@ -59,9 +59,11 @@ public:
 
     // The time one code takes on the can's line at its port's settings.
     std::chrono::microseconds codeTime() const;
+    // The can's board can follow: it has a board, an open port and its buttons unlocked, and
+    // "Activar"'s tick is not still to come.
+    bool drivesTheBoard() const;
 
 private:
-    bool drivesTheBoard() const;
     bool lineHasRoom() const;
     void sendWhatTheLineTakes();
     void onCodeSent();

@@ -50,8 +50,9 @@ public:
     // benchmarks see by it when a frame is in, before the GUI thread takes it.
     quint64 framesReceived() const { return m_framesReceived; }
 
-    // Where the lines about olad go.
+    // Where the lines about olad go; the fixtures' own lines go there too.
     void setLog(OnceLog::Write write) { m_log = std::move(write); }
+    const OnceLog::Write &log() const { return m_log; }
 
 signals:
     // A fixture's values changed (the first frame changes every fixture).

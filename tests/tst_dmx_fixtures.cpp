@@ -57,17 +57,20 @@ struct DmxRig
             channels.can(number).port().setPortName(boards[number - 1].path());
     }
 
-    // olad up, both boards activated, the universe registered, the console connected.
-    QString start()
+    // olad up, both boards activated (unless not asked), the universe registered, the console
+    // connected.
+    QString start(bool activate = true)
     {
         if (const QString failure = daemon.start(); !failure.isEmpty())
             return failure;
-        channels.selectAll();
-        channels.press(Control::Activate);
-        if (!QTest::qWaitFor([this] { return channels.can(2).isUnlocked(); }, 30000))
-            return QStringLiteral("not activated");
-        if (bytes() != QStringList({"700", "700"}))
-            return QStringLiteral("no black from the activation");
+        if (activate) {
+            channels.selectAll();
+            channels.press(Control::Activate);
+            if (!QTest::qWaitFor([this] { return channels.can(2).isUnlocked(); }, 30000))
+                return QStringLiteral("not activated");
+            if (bytes() != QStringList({"700", "700"}))
+                return QStringLiteral("no black from the activation");
+        }
         // The window's clicks go to channel 1 alone.
         channels.show(1);
         RemoteSettings settings;
@@ -136,6 +139,7 @@ private slots:
     void framesReachTheRightBoards();
     void theWindowFollowsAndAClickWinsUntilTheNextChange();
     void oladKilledAndStartedAgain();
+    void aLinkNotActivatedIsSaidOnce();
 };
 
 void TestDmxFixtures::framesReachTheRightBoards_data()
@@ -237,6 +241,32 @@ void TestDmxFixtures::oladKilledAndStartedAgain()
     QVERIFY(console.send(kUniverse, frameOf({1, 250, kSecondAddress, 5})));
     read = {"", ""};
     QVERIFY(rig.waitFor(read, {"444", "111"}));
+    QCOMPARE(boxes.texts(), QStringList());
+}
+
+// A console driving a can whose link is not activated: one line (not one per frame, none for a
+// fixture at zero), nothing on the board; "Activar" starts the following from the newest frame.
+void TestDmxFixtures::aLinkNotActivatedIsSaidOnce()
+{
+    DmxRig rig;
+    if (const QString failure = rig.start(false); !failure.isEmpty())
+        QFAIL(qPrintable(failure));
+    ModalBoxes boxes;
+    const QStringList line = {
+        QStringLiteral("DMX: channel 1 follows its fixture once \"Activar\" has opened its link")};
+    QVERIFY(rig.sender.send(kUniverse, frameOf({1, 20})));
+    QVERIFY(QTest::qWaitFor([&] { return !rig.log.isEmpty(); }, 30000));
+    QVERIFY(rig.sender.send(kUniverse, frameOf({1, 10})));
+    QTest::qWait(100);
+    QCOMPARE(rig.log, line);
+    QCOMPARE(rig.bytes(), QStringList({"", ""}));
+
+    rig.channels.press(Control::Activate);
+    QStringList read = {"", ""};
+    QVERIFY(rig.waitFor(read, {"700 111 111", ""}));
+    QTest::qWait(50);
+    QCOMPARE(rig.bytes(), QStringList({"", ""}));
+    QCOMPARE(rig.log, line);
     QCOMPARE(boxes.texts(), QStringList());
 }
 

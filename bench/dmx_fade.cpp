@@ -12,15 +12,12 @@
 // the next frame.
 #include "channels.h"
 #include "com_port.h"
-#include "dmx_fixtures.h"
+#include "dmx_rig.h"
 #include "fixture_codes.h"
 #include "light_show.h"
 #include "line_speed_device.h"
-#include "ola_daemon.h"
-#include "ola_sender.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -71,21 +68,11 @@ int main(int argc, char *argv[])
     auto *line = new LineSpeedDevice(Scheduler::qt());
     Channels channels(Scheduler::qt(), std::unique_ptr<serial::Device>(line));
     channels.can(1).port().setPortName(QStringLiteral("line"));
-    channels.press(Control::Activate);
-    QElapsedTimer waited;
-    waited.start();
-    while (!channels.can(1).isUnlocked() && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-
-    RemoteSettings settings;
-    settings.dmxUniverse = kUniverse;
-    settings.oladPort = daemon.port();
-    DmxFixtures dmx(settings, channels);
-    while (!dmx.input().isRegistered() && waited.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     OlaSender sender(daemon.port());
-    if (!dmx.input().isRegistered() || !sender.connect()) {
-        std::printf("DMX fade: the universe was not registered\n");
+    const std::unique_ptr<DmxFixtures> dmx
+        = activatedAndPatched(channels, kUniverse, daemon, sender);
+    if (!dmx) {
+        std::printf("DMX fade: not activated, or the universe was not registered\n");
         return 1;
     }
 

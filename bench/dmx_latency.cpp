@@ -9,16 +9,13 @@
 #include "bench_pty.h"
 #include "channels.h"
 #include "com_port.h"
-#include "dmx_fixtures.h"
+#include "dmx_rig.h"
 #include "main_window.h"
-#include "ola_daemon.h"
-#include "ola_sender.h"
 #include "serial_device_posix.h"
 
 #include <atomic>
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -101,21 +98,11 @@ int main(int argc, char *argv[])
     Channels channels(Scheduler::qt(), std::unique_ptr<serial::Device>(device));
     MainWindow window(channels);
     channels.can(1).port().setPortName(board.path());
-    channels.press(Control::Activate);
-    QElapsedTimer waited;
-    waited.start();
-    while (!channels.can(1).isUnlocked() && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-
-    RemoteSettings settings;
-    settings.dmxUniverse = kUniverse;
-    settings.oladPort = daemon.port();
-    DmxFixtures dmx(settings, channels);
-    while (!dmx.input().isRegistered() && waited.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     OlaSender sender(daemon.port());
-    if (!dmx.input().isRegistered() || !sender.connect()) {
-        std::printf("DMX: the universe was not registered\n");
+    const std::unique_ptr<DmxFixtures> dmx
+        = activatedAndPatched(channels, kUniverse, daemon, sender);
+    if (!dmx) {
+        std::printf("DMX: not activated, or the universe was not registered\n");
         return 1;
     }
 
@@ -135,14 +122,14 @@ int main(int argc, char *argv[])
         const auto start = Clock::now();
         for (int i = 0; i < frames; ++i) {
             std::this_thread::sleep_until(start + i * period);
-            const quint64 before = dmx.input().framesReceived();
+            const quint64 before = dmx->input().framesReceived();
             const auto sent = Clock::now();
             sender.send(kUniverse, {quint8(i % 2 == 0 ? 5 : 0), 0, 0, 0});
             // When OLA's thread has the frame, and when the board has the code's first byte.
             std::optional<Clock::time_point> in;
             pollfd ready {board.master(), POLLIN, 0};
             while (::poll(&ready, 1, 0) != 1 && Clock::now() - sent < std::chrono::seconds(5)) {
-                if (!in && dmx.input().framesReceived() > before)
+                if (!in && dmx->input().framesReceived() > before)
                     in = Clock::now();
                 std::this_thread::yield();
             }

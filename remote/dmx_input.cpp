@@ -115,7 +115,10 @@ private:
         m_server.AddReadDescriptor(m_socket.get());
         m_client = std::make_unique<ola::client::OlaClient>(m_socket.get());
         m_client->Setup();
-        m_client->SetCloseHandler(ola::NewSingleCallback(this, &Client::closed));
+        // OLA's client runs its close handler once olad closes, which deletes it; a client
+        // dropped before that forgets it without deleting it, so this one deletes it then.
+        m_onClose = ola::NewSingleCallback(this, &Client::closed);
+        m_client->SetCloseHandler(m_onClose);
         m_client->SetDMXCallback(ola::NewCallback(this, &Client::received));
         m_client->RegisterUniverse(m_input.m_universe, ola::client::REGISTER,
             ola::NewSingleCallback(this, &Client::registered));
@@ -135,6 +138,7 @@ private:
     // olad closed the connection (or a send to it failed).
     void closed()
     {
+        m_onClose = nullptr;
         m_input.post(Event::Lost, {});
         m_server.Execute(ola::NewSingleCallback(this, &Client::dropAndRetry));
     }
@@ -156,6 +160,8 @@ private:
         if (m_socket && m_socket->ValidReadDescriptor())
             m_server.RemoveReadDescriptor(m_socket.get());
         m_client.reset();
+        delete m_onClose;
+        m_onClose = nullptr;
         m_socket.reset();
     }
 
@@ -177,6 +183,8 @@ private:
     ola::thread::timeout_id m_connectTimeout = ola::thread::INVALID_TIMEOUT;
     std::unique_ptr<ola::network::TCPSocket> m_socket;
     std::unique_ptr<ola::client::OlaClient> m_client;
+    // The close handler given to m_client, until it has run.
+    ola::SingleUseCallback0<void> *m_onClose = nullptr;
 };
 
 DmxInput::DmxInput(

@@ -217,16 +217,24 @@ serial::WriteSome ComPort::writeSome()
     };
 }
 
-// The line has room again: what waits goes on.
-void ComPort::moveOutput()
+// Offers the driver what waits; false when the device failed, which is then reported.
+bool ComPort::offerOutput()
 {
-    const std::uint64_t before = m_taken;
     try {
         m_output.move(writeSome());
     } catch (const serial::SerialError &error) {
         failInBackground(error);
-        return;
+        return false;
     }
+    return true;
+}
+
+// The line has room again: what waits goes on.
+void ComPort::moveOutput()
+{
+    const std::uint64_t before = m_taken;
+    if (!offerOutput())
+        return;
     followOutput();
     if (m_taken > before)
         emit bytesWritten(static_cast<qint64>(m_taken - before));
@@ -238,12 +246,8 @@ void ComPort::onStallTime()
 {
     stopStallClock();
     const std::uint64_t before = m_taken;
-    try {
-        m_output.move(writeSome());
-    } catch (const serial::SerialError &error) {
-        failInBackground(error);
+    if (!offerOutput())
         return;
-    }
     const bool moved = m_taken > before;
     if (!moved && m_output.movable() > 0)
         m_output.markStalled();

@@ -110,6 +110,7 @@ private:
     bool closeDevice() noexcept;
 
     serial::WriteSome writeSome();
+    bool offerOutput();
     void moveOutput();
     void onStallTime();
     void followOutput();

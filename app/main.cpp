@@ -14,6 +14,7 @@
 #include "program_icon.h"
 #include "remote_error.h"
 #include "remote_presses.h"
+#include "toolkit_options.h"
 #include "user_manual.h"
 
 #include <QApplication>
@@ -22,14 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-QStringList argumentsOf(int argc, char *argv[])
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
-}
 
 // "--manual": 0 when the system's opener took the manual; else 1, with where the manual is (or
 // would be) on standard error, so that the user can open it by hand.

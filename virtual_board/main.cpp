@@ -8,6 +8,7 @@
 #include "program_icon.h"
 #include "sound_input.h"
 #include "termination_signals.h"
+#include "toolkit_options.h"
 #include "virtual_board.h"
 
 #include <QApplication>
@@ -16,18 +17,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-QStringList argumentsOf(int argc, char *argv[])
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

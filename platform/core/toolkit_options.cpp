@@ -21,3 +21,11 @@ QList<QCommandLineOption> toolkitOptions()
         option.setFlags(QCommandLineOption::HiddenFromHelp);
     return options;
 }
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}

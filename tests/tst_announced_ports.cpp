@@ -89,6 +89,19 @@ mode_t modeOf(const QString &path)
     return info.st_mode & 07777;
 }
 
+// Starts latasrgb-placa with its window offscreen, in the runtime folder given or else the one
+// the environment names; false when it did not start.
+bool startBoardProgram(QProcess &board, const QStringList &options, const QString &runtime = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!runtime.isEmpty())
+        environment.insert("XDG_RUNTIME_DIR", runtime);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    board.setProcessEnvironment(environment);
+    board.start(QStringLiteral(LATAS_BOARD_PROGRAM), options);
+    return board.waitForStarted();
+}
+
 } // namespace
 
 class TestAnnouncedPorts : public QObject
@@ -389,13 +402,7 @@ void TestAnnouncedPorts::boardProcessAnnouncesAndWithdraws()
     QTemporaryDir runtime;
     const QString folder = runtime.path() + "/latasrgb";
     QProcess board;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    board.setProcessEnvironment(environment);
-    board.setProcessChannelMode(QProcess::SeparateChannels);
-    board.start(QStringLiteral(LATAS_BOARD_PROGRAM), QStringList());
-    QVERIFY(board.waitForStarted());
+    QVERIFY(startBoardProgram(board, {}, runtime.path()));
     const QString name = QString::fromStdString(linkName(folder, board.processId()));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(name).isSymLink(), 20000);
     QCOMPARE(modeOf(folder), mode_t(0700));
@@ -453,11 +460,7 @@ void TestAnnouncedPorts::boardProcessRestartsWhenItsPortOpens()
     QTemporaryDir runtime;
     const RuntimeFolderScope scope(runtime.path());
     QProcess board;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    board.setProcessEnvironment(environment);
-    board.start(QStringLiteral(LATAS_BOARD_PROGRAM), options);
-    QVERIFY(board.waitForStarted());
+    QVERIFY(startBoardProgram(board, options));
     const QString name = QString::fromStdString(
         linkName(QString::fromStdString(serial::announceFolder()), board.processId()));
     // Its port named: the board runs, its start greeting written long before the opening.
@@ -519,11 +522,7 @@ void TestAnnouncedPorts::portWaitsForTheBoardProcess()
     QTemporaryDir runtime;
     const RuntimeFolderScope scope(runtime.path());
     QProcess board;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    board.setProcessEnvironment(environment);
-    board.start(QStringLiteral(LATAS_BOARD_PROGRAM), options);
-    QVERIFY(board.waitForStarted());
+    QVERIFY(startBoardProgram(board, options));
     QByteArray said;
     QTRY_VERIFY_WITH_TIMEOUT((said += board.readAllStandardError()).contains("puerto "), 20000);
     const QString name = QString::fromStdString(

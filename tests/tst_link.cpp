@@ -104,6 +104,19 @@ QString failureOf(const std::function<void()> &action)
     return QString();
 }
 
+// A line at any rate, with one stop bit and no parity, or two and even parity.
+LineSettings lineAt(int baud, bool twoStopBitsAndParity)
+{
+    LineSettings settings;
+    settings.baudRate = BaudCustom;
+    settings.customBaudRate = baud;
+    if (twoStopBitsAndParity) {
+        settings.stopBits = TwoStop;
+        settings.parity = EvenParity;
+    }
+    return settings;
+}
+
 } // namespace
 
 class TestLink : public QObject
@@ -389,13 +402,7 @@ void TestLink::outputLimitIsASecondOfTheLine()
     QFETCH(int, baud);
     QFETCH(bool, twoStopBitsAndParity);
     QFETCH(int, bytes);
-    LineSettings settings;
-    settings.baudRate = BaudCustom;
-    settings.customBaudRate = baud;
-    if (twoStopBitsAndParity) {
-        settings.stopBits = TwoStop;
-        settings.parity = EvenParity;
-    }
+    const LineSettings settings = lineAt(baud, twoStopBitsAndParity);
     QCOMPARE(serial::outputLimit(settings), std::size_t(bytes));
 }
 
@@ -930,13 +937,7 @@ void TestLink::closeWaitsBoundedForQueuedOutput()
     QFETCH(bool, twoStopBitsAndParity);
     QFETCH(int, waitedMs);
     QFETCH(bool, discarded);
-    LineSettings settings;
-    settings.baudRate = BaudCustom;
-    settings.customBaudRate = baud;
-    if (twoStopBitsAndParity) {
-        settings.stopBits = TwoStop;
-        settings.parity = EvenParity;
-    }
+    const LineSettings settings = lineAt(baud, twoStopBitsAndParity);
     FakeQueue queue;
     queue.queued = queued;
     queue.drainedPerMs = drainedPerMs;
